@@ -2,7 +2,1098 @@
 
 // ==== frame, list, editor, line items, saving ====
 
+// ---- shared state (reloaded from the service at start-up) ----
+let invoices = [];
+let currentId = null;
+let currentFilter = 'all';
+let bizData = { name: '', email: '', phone: '', address: '', logo: '', currency: 'USD', invoice_prefix: 'INV-' };
+let customerCache = [];
+let catalogCache = [];
+let productCache = [];
+
+// Order matters: every currency list on the page follows it.
+const CURRENCY_SYMBOLS = {
+  USD: '$', EUR: '€', GBP: '£', CAD: 'C$', AUD: 'A$', NGN: '₦', ZAR: 'R', KES: 'KSh',
+  GHS: 'GH₵', XOF: 'CFA', XAF: 'FCFA', INR: '₹', MXN: 'MX$', BRL: 'R$', JPY: '¥', PHP: '₱',
+};
+
+// ---- helpers ----
+function sym(code) {
+  if (code === undefined || code === null || code === '') return '$';
+  code = String(code);
+  return Object.prototype.hasOwnProperty.call(CURRENCY_SYMBOLS, code) ? CURRENCY_SYMBOLS[code] : code;
+}
+
+// Leading decimal number of a value (sign, fraction, exponent); NaN when there is none.
+const DECIMAL_RE = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/;
+function readNum(v) {
+  if (typeof v === 'number') return v;
+  const m = DECIMAL_RE.exec(String(v).trimStart());
+  return m ? Number(m[0]) : NaN;
+}
+
+// Two decimals from the double's exact binary value, halves away from zero:
+// 2.125 -> "2.13", 1.005 -> "1.00" (its binary value lies below 1.005).
+function toFixed2(x) {
+  if (!Number.isFinite(x)) return String(x);
+  const view = new DataView(new ArrayBuffer(8));
+  view.setFloat64(0, Math.abs(x));
+  const bits = view.getBigUint64(0);
+  const biased = Number(bits >> 52n);
+  let mant = bits & ((1n << 52n) - 1n);
+  let exp = -1074;
+  if (biased > 0) { mant |= 1n << 52n; exp = biased - 1075; }
+  let cents;
+  if (exp >= 0) {
+    cents = (mant * 100n) << BigInt(exp);
+  } else {
+    const num = mant * 100n, den = 1n << BigInt(-exp);
+    cents = num / den;
+    if ((num % den) * 2n >= den) cents += 1n;
+  }
+  const digits = cents.toString().padStart(3, '0');
+  const sign = x < 0 && cents > 0n ? '-' : '';
+  return sign + digits.slice(0, -2) + '.' + digits.slice(-2);
+}
+// The double nearest to the two-place rounding of x.
+function round2(x) { return Number(toFixed2(x)); }
+
+function fmt(amount, code) {
+  let n = 0;
+  if (typeof amount === 'string') n = amount === '' ? 0 : readNum(amount);
+  else if (amount) n = Number(amount);
+  return sym(code) + toFixed2(n);
+}
+
+function esc(v) {
+  if (v === undefined || v === null) return '';
+  return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+function showToast(message) {
+  const t = document.getElementById('toast');
+  t.textContent = message;
+  t.classList.add('show');
+  setTimeout(() => t.classList.remove('show'), 2500);
+}
+
+// The page's today is the UTC date, not the local one.
+function todayUTC() { return new Date().toISOString().slice(0, 10); }
+
+// Pure calendar sum on year-month-day text, the same in every time zone; '' for a malformed date.
+function addDays(ymd, days) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(ymd || '');
+  if (!m) return '';
+  const d = new Date(0);
+  d.setUTCFullYear(Number(m[1]), Number(m[2]) - 1, Number(m[3]) + days);
+  const p2 = (n) => String(n).padStart(2, '0');
+  return String(d.getUTCFullYear()).padStart(4, '0') + '-' + p2(d.getUTCMonth() + 1) + '-' + p2(d.getUTCDate());
+}
+
+function val(id) { const el = document.getElementById(id); return el ? el.value : ''; }
+
+function placeholderHTML(text) {
+  return '<div class="placeholder"><div class="placeholder-icon">📄</div>' +
+    '<div class="placeholder-text">' + esc(text) + '</div></div>';
+}
+
+// ---- start-up and sidebar ----
+async function init() {
+  try {
+    const b = await DB.getBusiness();
+    if (b !== null && b !== undefined) bizData = b;
+  } catch (e) {
+    console.error(e);
+  }
+  prefillBiz();
+  await loadList();
+  await loadCustomers();
+  await loadCatalog();
+}
+
+function toggleSidebar() {
+  document.getElementById('sidebar').classList.toggle('open');
+  document.getElementById('sidebarBackdrop').classList.toggle('show');
+}
+
+function closeSidebarMobile() {
+  if (window.innerWidth > 768) return;
+  document.getElementById('sidebar').classList.remove('open');
+  document.getElementById('sidebarBackdrop').classList.remove('show');
+}
+
+// ---- invoice list ----
+async function loadList() {
+  try {
+    invoices = (await DB.listInvoices()) || [];
+  } catch (e) {
+    console.error(e);
+    invoices = [];
+  }
+  applyAllFilters();
+}
+
+function isOverdue(inv) {
+  if (inv.status === 'paid') return false;
+  if (!inv.due_date) return false;
+  return inv.due_date < todayUTC();
+}
+
+function applyAllFilters() {
+  const q = val('searchInput').toLowerCase();
+  let list = invoices;
+  if (currentFilter === 'overdue') list = list.filter(isOverdue);
+  else if (currentFilter !== 'all') list = list.filter((inv) => inv.status === currentFilter);
+  if (q) {
+    list = list.filter((inv) => String(inv.customer_name || '').toLowerCase().includes(q) ||
+      String(inv.invoice_number || '').toLowerCase().includes(q));
+  }
+  renderList(list);
+}
+
+function renderList(list) {
+  const count = (pred) => String(invoices.filter(pred).length);
+  document.getElementById('cAll').textContent = String(invoices.length);
+  document.getElementById('cDraft').textContent = count((inv) => inv.status === 'draft');
+  document.getElementById('cSent').textContent = count((inv) => inv.status === 'sent');
+  document.getElementById('cPaid').textContent = count((inv) => inv.status === 'paid');
+  document.getElementById('cOverdue').textContent = count(isOverdue);
+  const el = document.getElementById('invoiceList');
+  if (!list.length) {
+    el.innerHTML = '<div class="empty-list">No invoices match this filter.</div>';
+    return;
+  }
+  el.innerHTML = list.map((inv) => {
+    const active = inv.id === currentId ? ' active' : '';
+    const badge = isOverdue(inv) ? '<span class="overdue-badge">Overdue</span>' : '';
+    return '<div class="invoice-item' + active + '" onclick="loadInvoice(' + Number(inv.id) + ')">' +
+      '<div class="invoice-item-top"><span class="invoice-item-number">' + esc(inv.invoice_number || 'Draft') + '</span>' + badge + '</div>' +
+      '<div class="invoice-item-customer">' + esc(inv.customer_name || 'No customer') + '</div>' +
+      '<div class="invoice-item-meta"><span>' + esc(inv.invoice_date || '') + '</span>' +
+      '<span class="invoice-item-total">' + esc(fmt(inv.total, inv.currency || bizData.currency)) + '</span></div>' +
+      '</div>';
+  }).join('');
+}
+
+function filterList() { applyAllFilters(); }
+
+function setFilter(filter) {
+  currentFilter = filter;
+  document.querySelectorAll('.status-tab').forEach((tab) => {
+    tab.classList.toggle('active', tab.dataset.filter === filter);
+  });
+  applyAllFilters();
+}
+
+// Largest digit value over all stored numbers, plus one. BigInt keeps long digit runs exact.
+function nextNumber() {
+  const prefix = bizData.invoice_prefix || 'INV-';
+  let max = 0n;
+  for (const inv of invoices) {
+    const digits = String(inv.invoice_number || '').replace(/[^0-9]/g, '');
+    const v = digits ? BigInt(digits) : 0n;
+    if (v > max) max = v;
+  }
+  return prefix + (max + 1n).toString().padStart(4, '0');
+}
+
+// ---- editor ----
+const TERMS = [
+  ['', 'Custom', null], ['due_on_receipt', 'Due on receipt', 0], ['net_7', 'Net 7', 7],
+  ['net_15', 'Net 15', 15], ['net_30', 'Net 30', 30], ['net_60', 'Net 60', 60],
+];
+const STATUSES = [['draft', 'Draft'], ['sent', 'Sent'], ['paid', 'Paid']];
+const FREQUENCIES = [['weekly', 'Every week'], ['monthly', 'Every month'], ['quarterly', 'Every quarter'], ['yearly', 'Every year']];
+const RECURRENCE_DAYS = { weekly: 7, monthly: 30, quarterly: 90, yearly: 365 };
+
+function optionsHTML(pairs, selected) {
+  return pairs.map(([value, label]) =>
+    '<option value="' + esc(value) + '"' + (value === selected ? ' selected' : '') + '>' + esc(label) + '</option>').join('');
+}
+
+function newInvoice() {
+  currentId = null;
+  applyAllFilters();
+  renderForm({
+    invoice_number: nextNumber(),
+    invoice_date: todayUTC(),
+    status: 'draft',
+    items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
+  });
+  closeSidebarMobile();
+}
+
+// Resolves true once the invoice's form is drawn, false when it could not be fetched.
+async function loadInvoice(id) {
+  let inv;
+  try {
+    inv = await DB.getInvoice(id);
+  } catch (e) {
+    console.error(e);
+    showToast('Could not open invoice');
+    return false;
+  }
+  currentId = id;
+  applyAllFilters();
+  renderForm(inv || {});
+  closeSidebarMobile();
+  return true;
+}
+
+function fieldHTML(label, id, type, value, extra) {
+  return '<div><label for="' + id + '">' + esc(label) + '</label>' +
+    '<input type="' + type + '" id="' + id + '" value="' + esc(value) + '"' + (extra || '') + '></div>';
+}
+
+function renderForm(inv) {
+  const items = readItems(inv.items);
+  const hasWarranty = !!(inv.warranty_serial || inv.warranty_start || inv.warranty_end);
+  const currency = inv.currency || bizData.currency || 'USD';
+  const recurring = Number(inv.recurring) === 1;
+  const discType = inv.discount_type || 'percent';
+  const currencyOptions = Object.keys(CURRENCY_SYMBOLS).map((c) => [c, c + ' ' + CURRENCY_SYMBOLS[c]]);
+  const stored = currentId !== null;
+  const customerOptions = customerCache.map((c) => '<option value="' + esc(c.name) + '">').join('');
+
+  document.getElementById('mainArea').innerHTML = '<div id="invoiceForm">' +
+    '<div class="form-card"><div class="card-head"><div class="card-title">Invoice Details</div>' +
+      '<div class="card-head-actions">' +
+        '<select id="fCurrency" onchange="changeCurrency()">' + optionsHTML(currencyOptions, currency) + '</select>' +
+        '<select id="fStatus" onchange="togglePaidDate()">' + optionsHTML(STATUSES, inv.status) + '</select>' +
+      '</div></div>' +
+      '<div class="grid4">' +
+        fieldHTML('Invoice #', 'fNum', 'text', inv.invoice_number) +
+        fieldHTML('Invoice Date', 'fDate', 'date', inv.invoice_date, ' onchange="applyTerms()"') +
+        '<div><label for="fTerms">Payment Terms</label><select id="fTerms" onchange="applyTerms()">' +
+          optionsHTML(TERMS, inv.payment_terms || '') + '</select></div>' +
+        fieldHTML('Due Date', 'fDue', 'date', inv.due_date) +
+      '</div>' +
+      '<div class="paid-date-row" id="paidDateRow"' + (inv.status === 'paid' ? '' : ' style="display:none"') + '>' +
+        '<label for="fPaidDate">Payment Date</label><input type="date" id="fPaidDate" value="' + esc(inv.paid_date || todayUTC()) + '">' +
+      '</div></div>' +
+    '<div class="form-card"><div class="card-head"><div class="card-title">Customer</div>' +
+      '<button type="button" class="btn btn-secondary btn-sm" onclick="openCustomerPicker()">Pick from saved</button></div>' +
+      '<div class="grid2">' +
+        fieldHTML('Name', 'fCustName', 'text', inv.customer_name, ' list="customerList" oninput="autofillCustomer(this.value)"') +
+        fieldHTML('Email', 'fCustEmail', 'email', inv.customer_email) +
+        fieldHTML('Phone', 'fCustPhone', 'text', inv.customer_phone) +
+        fieldHTML('Address', 'fCustAddr', 'text', inv.customer_address) +
+      '</div><datalist id="customerList">' + customerOptions + '</datalist></div>' +
+    '<div class="form-card"><div class="card-title">Line Items</div>' +
+      '<table class="items-table"><thead><tr><th>Description</th><th>Qty</th><th>Unit Price</th><th>Total</th><th style="width:36px"></th></tr></thead>' +
+      '<tbody id="itemsBody"></tbody></table>' +
+      '<button type="button" class="add-item-btn" onclick="addRow()">+ Add line item</button>' +
+      '<div class="totals">' +
+        '<div class="totals-row"><span class="totals-label">Subtotal</span><span class="totals-value" id="tSub">' + esc(sym(currency)) + '0.00</span></div>' +
+        '<div class="totals-row"><span class="totals-label">Discount</span><span class="totals-value">' +
+          '<input type="number" id="fDiscVal" min="0" step="0.01" value="' + esc(Number(inv.discount_value || 0)) + '" oninput="calcTotals()">' +
+          '<select id="fDiscType" onchange="calcTotals()">' +
+            optionsHTML([['percent', '%'], ['flat', sym(currency)]], discType) + '</select></span></div>' +
+        '<div class="totals-row"><span class="totals-label">Tax %</span><span class="totals-value">' +
+          '<input type="number" id="fTax" min="0" max="100" step="0.1" value="' + esc(Number(inv.tax || 0)) + '" oninput="calcTotals()"></span></div>' +
+        '<div class="totals-row grand"><span class="totals-label">Total</span><span class="totals-value" id="tTotal">' + esc(sym(currency)) + '0.00</span></div>' +
+      '</div></div>' +
+    '<div class="form-card"><div class="card-head"><div class="card-title">Warranty Tracking</div>' +
+      '<span class="section-toggle" id="warrantyToggle" onclick="toggleWarranty()">' + (hasWarranty ? 'Hide' : 'Add warranty') + '</span></div>' +
+      '<div class="warranty-section' + (hasWarranty ? ' open' : '') + '" id="warrantySection"><div class="grid3">' +
+        fieldHTML('Serial Number', 'fSerial', 'text', inv.warranty_serial) +
+        fieldHTML('Warranty Start', 'fWarStart', 'date', inv.warranty_start) +
+        fieldHTML('Warranty End', 'fWarEnd', 'date', inv.warranty_end) +
+      '</div></div></div>' +
+    '<div class="form-card"><div class="card-title">Online Payment</div>' +
+      '<div class="caption">Optional payment link — shown as "Pay online" on the printed invoice.</div>' +
+      '<input type="url" id="fPaymentLink" value="' + esc(inv.payment_link) + '" placeholder="https://pay.example.com/invoice/123"></div>' +
+    '<div class="form-card"><div class="recurring-row">' +
+      '<input type="checkbox" id="fRecurring"' + (recurring ? ' checked' : '') + ' onchange="toggleRecurring()">' +
+      '<label for="fRecurring">Recurring invoice</label>' +
+      '<select id="fRecurringFreq"' + (recurring ? '' : ' disabled') + '>' +
+        optionsHTML(FREQUENCIES, inv.recurring_frequency || 'monthly') + '</select>' +
+      (stored && recurring ? '<button type="button" class="btn btn-secondary btn-sm" onclick="generateNextRecurring(currentId)">Generate next</button>' : '') +
+    '</div></div>' +
+    '<div class="form-card"><div class="card-title">Notes</div>' +
+      '<textarea id="fNotes" placeholder="Payment terms, delivery notes, thank you message…">' + esc(inv.notes) + '</textarea></div>' +
+    '<div class="form-actions">' +
+      '<button type="button" class="btn btn-primary" onclick="saveInvoice()">Save Invoice</button>' +
+      '<button type="button" class="btn btn-secondary" onclick="printInvoice()">Print / PDF</button>' +
+      (stored ?
+        '<button type="button" class="btn btn-secondary" onclick="emailToCustomer(currentId)">Email</button>' +
+        '<button type="button" class="btn btn-secondary btn-whatsapp" onclick="whatsappToCustomer(currentId)">WhatsApp</button>' +
+        '<button type="button" class="btn btn-secondary" onclick="duplicateInvoice(currentId)">Duplicate</button>' +
+        '<button type="button" class="btn btn-danger btn-sm" onclick="deleteInvoice(currentId)">Delete</button>' : '') +
+    '</div></div>';
+
+  window._items = items;
+  renderRows();
+  calcTotals();
+}
+
+// The currency choice drives every symbol in the form, the flat-discount option included.
+function changeCurrency() {
+  renderRows();
+  calcTotals();
+  const flat = document.querySelector('#fDiscType option[value="flat"]');
+  if (flat) flat.textContent = sym(formCurrency());
+}
+
+function applyTerms() {
+  const term = val('fTerms');
+  if (!term) return;
+  const date = val('fDate');
+  if (!date) return;
+  const row = TERMS.find((t) => t[0] === term);
+  const due = addDays(date, row ? row[2] : 0);
+  if (due) document.getElementById('fDue').value = due;
+}
+
+function togglePaidDate() {
+  document.getElementById('paidDateRow').style.display = val('fStatus') === 'paid' ? '' : 'none';
+}
+
+function toggleRecurring() {
+  document.getElementById('fRecurringFreq').disabled = !document.getElementById('fRecurring').checked;
+}
+
+function toggleWarranty() {
+  const open = document.getElementById('warrantySection').classList.toggle('open');
+  document.getElementById('warrantyToggle').textContent = open ? 'Hide' : 'Add warranty';
+}
+
+// ---- line items and totals ----
+function isBlank(v) { return v === undefined || v === null || v === 0 || v === ''; }
+function lineQty(item) { return isBlank(item.qty) ? 1 : readNum(item.qty); }
+function linePrice(item) { return isBlank(item.price) ? 0 : readNum(item.price); }
+// A stored quantity or price that is no number adds nothing, so totals and saving stay numeric.
+function lineAmount(item) {
+  const a = lineQty(item) * linePrice(item);
+  return Number.isNaN(a) ? 0 : a;
+}
+
+// Stored items text to lines. Text that is not an array of line objects is kept whole as the
+// description of one line, so that saving the form cannot silently drop it.
+function readItems(text) {
+  if (text === undefined || text === null || text === '') return [{ description: '', qty: 1, price: 0 }];
+  let list;
+  try {
+    list = JSON.parse(text);
+  } catch (e) {
+    list = null;
+  }
+  const isLine = (o) => o !== null && typeof o === 'object' && !Array.isArray(o);
+  if (Array.isArray(list) && list.every(isLine)) return list;
+  return [{ description: String(text), qty: 1, price: 0 }];
+}
+
+function formCurrency() { return val('fCurrency') || 'USD'; }
+
+function renderRows() {
+  const s = sym(formCurrency());
+  document.getElementById('itemsBody').innerHTML = window._items.map((item, i) =>
+    '<tr>' +
+      '<td><input type="text" list="catalogDL" value="' + esc(item.description) + '"' +
+        ' oninput="updateRow(' + i + ',\'description\',this.value)" onchange="pickCatalog(' + i + ',this.value)"></td>' +
+      '<td><input type="number" class="qty-input" min="0" value="' + esc(isBlank(item.qty) ? 1 : item.qty) + '"' +
+        ' oninput="updateRow(' + i + ',\'qty\',this.value)"></td>' +
+      '<td><input type="number" class="price-input" min="0" step="0.01" value="' + esc(toFixed2(linePrice(item))) + '"' +
+        ' oninput="updateRow(' + i + ',\'price\',this.value)"></td>' +
+      '<td class="row-total">' + esc(s + toFixed2(lineAmount(item))) + '</td>' +
+      '<td><button type="button" class="remove-row" title="Remove line" onclick="removeRow(' + i + ')">×</button></td>' +
+    '</tr>').join('');
+}
+
+function pickCatalog(index, text) {
+  const wanted = String(text).toLowerCase();
+  const product = productCache.find((p) => String(p.name || '').toLowerCase() === wanted);
+  const item = window._items[index];
+  if (!product || !item) return;
+  const price = linePrice(item);
+  if (price !== 0 && !Number.isNaN(price)) return;
+  item.price = Number(product.price || 0);
+  renderRows();
+  calcTotals();
+}
+
+function addRow() {
+  window._items.push({ description: '', qty: 1, price: 0 });
+  renderRows();
+  calcTotals();
+}
+
+function removeRow(index) {
+  window._items.splice(index, 1);
+  renderRows();
+  calcTotals();
+}
+
+// Only the edited row's total and the totals change, so the field keeps focus and caret.
+function updateRow(index, key, text) {
+  const item = window._items[index];
+  if (!item) return;
+  item[key] = String(text);
+  const row = document.getElementById('itemsBody').rows[index];
+  if (row) row.cells[3].textContent = sym(formCurrency()) + toFixed2(lineAmount(item));
+  calcTotals();
+}
+
+// Subtotal, discount, tax and total of the open form, unrounded.
+function computeTotals() {
+  const subtotal = (window._items || []).reduce((sum, item) => sum + lineAmount(item), 0);
+  const taxText = val('fTax'), discText = val('fDiscVal');
+  const tax = taxText === '' ? 0 : readNum(taxText);
+  const discountValue = discText === '' ? 0 : readNum(discText);
+  const discountType = val('fDiscType') || 'percent';
+  const discount = discountType === 'percent' ? subtotal * (discountValue / 100) : discountValue;
+  const afterDiscount = Math.max(0, subtotal - discount);
+  const total = afterDiscount + afterDiscount * (tax / 100);
+  return { subtotal, tax, discountValue, discountType, discount, afterDiscount, total };
+}
+
+function calcTotals() {
+  const t = computeTotals();
+  const s = sym(formCurrency());
+  document.getElementById('tSub').textContent = s + toFixed2(t.subtotal);
+  document.getElementById('tTotal').textContent = s + toFixed2(t.total);
+}
+
+// ---- saving, deleting, duplicating, recurrence ----
+function formInvoiceInput() {
+  const t = computeTotals();
+  const recurring = document.getElementById('fRecurring');
+  return {
+    id: currentId || 0,
+    invoice_number: val('fNum'),
+    customer_name: val('fCustName'),
+    customer_email: val('fCustEmail'),
+    customer_phone: val('fCustPhone'),
+    customer_address: val('fCustAddr'),
+    invoice_date: val('fDate'),
+    due_date: val('fDue'),
+    items: JSON.stringify(window._items || []),
+    subtotal: round2(t.subtotal),
+    tax: t.tax,
+    total: round2(t.total),
+    notes: val('fNotes'),
+    warranty_serial: val('fSerial'),
+    warranty_start: val('fWarStart'),
+    warranty_end: val('fWarEnd'),
+    status: val('fStatus'),
+    currency: val('fCurrency'),
+    paid_date: val('fPaidDate'),
+    payment_terms: val('fTerms'),
+    discount_type: t.discountType,
+    discount_value: t.discountValue,
+    payment_link: val('fPaymentLink'),
+    recurring: recurring && recurring.checked ? 1 : 0,
+    recurring_frequency: val('fRecurringFreq'),
+  };
+}
+
+// Saves run one after another: a second press on a new invoice's form waits for the first
+// and then updates the row that the first created instead of inserting another.
+let saveChain = Promise.resolve();
+function saveInvoice() {
+  const form = document.getElementById('invoiceForm');
+  const input = formInvoiceInput();
+  saveChain = saveChain.then(() => sendInvoice(form, input));
+  return saveChain;
+}
+
+async function sendInvoice(form, input) {
+  const sameForm = form !== null && form.isConnected;
+  if (sameForm && !input.id && currentId) input.id = currentId;
+  let id;
+  try {
+    id = await DB.saveInvoice(input);
+  } catch (e) {
+    showToast('Save failed: ' + (e !== null && e !== undefined && e.message !== undefined ? e.message : e));
+    return;
+  }
+  if (sameForm && form.isConnected) currentId = id;
+  showToast('Invoice saved');
+  await loadList();
+  await loadCustomers();
+}
+
+async function deleteInvoice(id) {
+  if (!confirm('Delete this invoice?')) return;
+  try {
+    await DB.deleteInvoice(id);
+  } catch (e) {
+    console.error(e);
+    showToast('Delete failed');
+    return;
+  }
+  currentId = null;
+  document.getElementById('mainArea').innerHTML = placeholderHTML('Invoice deleted');
+  await loadList();
+  showToast('Invoice deleted');
+}
+
+async function duplicateInvoice(id) {
+  let copyId;
+  try {
+    copyId = await DB.duplicateInvoice(id);
+  } catch (e) {
+    console.error(e);
+    showToast('Duplicate failed');
+    return;
+  }
+  showToast('Invoice duplicated');
+  await loadList();
+  loadInvoice(copyId);
+}
+
+async function generateNextRecurring(id) {
+  if (!confirm('Generate the next invoice in this recurring series?')) return;
+  const freq = val('fRecurringFreq');
+  let copyId;
+  try {
+    copyId = await DB.duplicateInvoice(id);
+  } catch (e) {
+    console.error(e);
+    return;
+  }
+  await loadList();
+  if (!(await loadInvoice(copyId))) return;
+  const form = document.getElementById('invoiceForm');
+  setTimeout(() => {
+    if (!form || !form.isConnected) return;
+    const date = document.getElementById('fDate');
+    date.value = addDays(date.value || todayUTC(), RECURRENCE_DAYS[freq] || 30);
+    applyTerms();
+    showToast('Next recurring invoice created');
+  }, 200);
+}
+
+
 // ==== business, customers, catalogue, dashboard, sharing, print, export ====
+// -- business profile and logo --
+
+const LOGO_MAX_BYTES = 2 * 1024 * 1024;
+
+function byId(id) { return document.getElementById(id); }
+
+// Text value of a form field, empty when the field is not on the page.
+function fieldText(id) {
+  const el = byId(id);
+  return el ? el.value : '';
+}
+
+function prefillBiz() {
+  byId('bizName').value = bizData.name || '';
+  byId('bizEmail').value = bizData.email || '';
+  byId('bizPhone').value = bizData.phone || '';
+  byId('bizAddress').value = bizData.address || '';
+  byId('bizCurrency').value = bizData.currency || 'USD';
+  byId('bizPrefix').value = bizData.invoice_prefix || 'INV-';
+  renderLogo();
+}
+
+function renderLogo() {
+  const box = byId('logoImg');
+  const btn = byId('removeLogoBtn');
+  box.textContent = '';
+  if (bizData.logo) {
+    // The data URL is set as a property, never parsed as markup.
+    const img = document.createElement('img');
+    img.alt = '';
+    img.src = bizData.logo;
+    box.appendChild(img);
+    btn.style.display = 'inline-flex';
+  } else {
+    box.innerHTML = '<span class="logo-none">No logo</span>';
+    btn.style.display = 'none';
+  }
+}
+
+function uploadLogo(e) {
+  const file = e.target.files && e.target.files[0];
+  if (!file) return;
+  if (file.size > LOGO_MAX_BYTES) {
+    alert('Image too large — keep it under 2MB');
+    return;
+  }
+  const reader = new FileReader();
+  reader.onload = async () => {
+    const url = reader.result;
+    try {
+      await DB.saveLogo(url);
+    } catch (err) {
+      console.error(err);
+      alert('Upload failed');
+      return;
+    }
+    bizData.logo = url;
+    renderLogo();
+    showToast('Logo uploaded');
+  };
+  reader.readAsDataURL(file);
+}
+
+async function removeLogo() {
+  if (!confirm('Remove the logo?')) return;
+  try {
+    await DB.removeLogo();
+  } catch (err) {
+    // The logo is still stored: keep showing it rather than claim it is gone.
+    console.error(err);
+    showToast('Remove failed');
+    return;
+  }
+  bizData.logo = null;
+  renderLogo();
+  showToast('Logo removed');
+}
+
+function openBizModal() { byId('bizModal').classList.add('open'); }
+
+function closeBizModal() { byId('bizModal').classList.remove('open'); }
+
+async function saveBiz() {
+  const input = {
+    name: byId('bizName').value,
+    email: byId('bizEmail').value,
+    phone: byId('bizPhone').value,
+    address: byId('bizAddress').value,
+    currency: byId('bizCurrency').value,
+    invoice_prefix: byId('bizPrefix').value || 'INV-',
+  };
+  try {
+    await DB.saveBusiness(input);
+  } catch (err) {
+    console.error(err);
+    showToast('Save failed');
+    return;
+  }
+  Object.assign(bizData, input);
+  closeBizModal();
+  showToast('Business info saved');
+}
+
+// -- customers --
+
+function customerOptionsHTML() {
+  return customerCache.map(c => '<option value="' + esc(c.name) + '"></option>').join('');
+}
+
+async function loadCustomers() {
+  try {
+    customerCache = (await DB.listCustomers()) || [];
+  } catch (err) {
+    console.error(err);
+    customerCache = [];
+  }
+  const list = byId('customerList');
+  if (list) list.innerHTML = customerOptionsHTML();
+}
+
+function autofillCustomer(name) {
+  const key = String(name).toLowerCase();
+  const c = customerCache.find(x => String(x.name || '').toLowerCase() === key);
+  if (!c) return;
+  [['fCustPhone', 'phone'], ['fCustEmail', 'email'], ['fCustAddr', 'address']].forEach(([id, k]) => {
+    const el = byId(id);
+    if (el && !el.value) el.value = c[k] || '';
+  });
+}
+
+function openCustomerPicker() {
+  if (!customerCache.length) {
+    alert('No saved customers yet. They are auto-saved when you create invoices.');
+    return;
+  }
+  const lines = customerCache.map((c, i) =>
+    (i + 1) + '. ' + (c.name || '') + (c.email ? ' — ' + c.email : ''));
+  const reply = prompt('Select a customer by number:\n\n' + lines.join('\n'));
+  const n = parseInt(reply, 10);
+  const c = Number.isNaN(n) ? undefined : customerCache[n - 1];
+  if (!c) return;
+  [['fCustName', 'name'], ['fCustEmail', 'email'], ['fCustPhone', 'phone'], ['fCustAddr', 'address']].forEach(([id, k]) => {
+    const el = byId(id);
+    if (el) el.value = c[k] || '';
+  });
+}
+
+// -- catalogue --
+
+async function loadCatalog() {
+  try {
+    catalogCache = (await DB.listCatalog()) || [];
+  } catch (err) {
+    console.error(err);
+    catalogCache = [];
+  }
+  try {
+    productCache = (await DB.getProducts()) || [];
+  } catch (err) {
+    console.error(err);
+    productCache = catalogCache.map(i => ({ name: i.name, price: i.price }));
+  }
+  let dl = byId('catalogDL');
+  if (!dl) {
+    // Lives on the body so it outlives every redraw of the main area.
+    dl = document.createElement('datalist');
+    dl.id = 'catalogDL';
+    document.body.appendChild(dl);
+  }
+  dl.innerHTML = productCache.map(p =>
+    '<option value="' + esc(p.name) + '">' + esc(p.name) + ' — ' + esc(fmt(p.price, bizData.currency)) + '</option>'
+  ).join('');
+  renderCatalogList();
+}
+
+function openCatalogModal() {
+  byId('catalogModal').classList.add('open');
+  renderCatalogList();
+}
+
+function closeCatalogModal() { byId('catalogModal').classList.remove('open'); }
+
+function renderCatalogList() {
+  const list = byId('catalogList');
+  if (!list) return;
+  if (!catalogCache.length) {
+    list.innerHTML = '<div class="catalog-empty">No saved items yet. Add your first above.</div>';
+    return;
+  }
+  list.innerHTML = catalogCache.map(it =>
+    '<div class="catalog-row">' +
+      '<span class="catalog-name">' + esc(it.name) + '</span>' +
+      '<span class="catalog-price">' + esc(fmt(it.price, bizData.currency)) + '</span>' +
+      '<button class="btn btn-danger btn-sm" onclick="deleteCatalogItem(' + Number(it.id) + ')">Remove</button>' +
+    '</div>'
+  ).join('');
+}
+
+async function saveCatalogItem() {
+  const nameEl = byId('catName');
+  const priceEl = byId('catPrice');
+  const name = nameEl.value.trim();
+  const price = parseFloat(priceEl.value);
+  if (!name) {
+    alert('Enter an item name.');
+    return;
+  }
+  try {
+    await DB.saveCatalogItem({ name, price: Number.isNaN(price) ? 0 : price });
+  } catch (err) {
+    console.error(err);
+    showToast('Save failed');
+    return;
+  }
+  nameEl.value = '';
+  priceEl.value = '';
+  await loadCatalog();
+  showToast('Item saved');
+}
+
+async function deleteCatalogItem(id) {
+  if (!confirm('Remove this item from your catalog?')) return;
+  try {
+    await DB.deleteCatalogItem(id);
+  } catch (err) {
+    console.error(err);
+  }
+  await loadCatalog();
+}
+
+// -- dashboard --
+
+function plural(n, word) { return n + ' ' + word + (n === 1 ? '' : 's'); }
+
+// Figures of the cards, from one pass over the loaded list. Dates follow the UTC today.
+function dashboardFigures(list, today) {
+  const month = today.slice(0, 7);
+  const year = today.slice(0, 4);
+  const f = { paidMonth: 0, paidYear: 0, outstanding: 0, outCount: 0, overdue: 0, overCount: 0, drafts: 0 };
+  for (const inv of list) {
+    const total = Number(inv.total) || 0;
+    const paid = inv.paid_date || '';
+    if (inv.status === 'paid') {
+      if (paid && paid.slice(0, 7) === month) f.paidMonth += total;
+      if (paid && paid.slice(0, 4) === year) f.paidYear += total;
+    } else if (inv.status === 'sent') {
+      f.outstanding += total;
+      f.outCount++;
+      if (inv.due_date && inv.due_date < today) {
+        f.overdue += total;
+        f.overCount++;
+      }
+    } else if (inv.status === 'draft') {
+      f.drafts++;
+    }
+  }
+  return f;
+}
+
+// Customers grouped by name in any letter case; the newest invoice names the group.
+function topCustomers(list) {
+  const groups = new Map();
+  for (const inv of list) {
+    if (!inv.customer_name) continue;
+    const key = inv.customer_name.toLowerCase();
+    if (!groups.has(key)) groups.set(key, { name: inv.customer_name, count: 0, sum: 0 });
+    const g = groups.get(key);
+    g.count++;
+    g.sum += Number(inv.total) || 0;
+  }
+  return [...groups.values()].sort((a, b) => b.sum - a.sum).slice(0, 5);
+}
+
+// The six months ending with the current one, on the local calendar.
+function revenueBars(list, now) {
+  const bars = [];
+  for (let k = 5; k >= 0; k--) {
+    const d = new Date(now.getFullYear(), now.getMonth() - k, 1);
+    const key = String(d.getFullYear()).padStart(4, '0') + '-' + String(d.getMonth() + 1).padStart(2, '0');
+    const total = list.reduce((s, inv) =>
+      inv.status === 'paid' && (inv.paid_date || '').slice(0, 7) === key ? s + (Number(inv.total) || 0) : s, 0);
+    bars.push({ key, label: d.toLocaleString(undefined, { month: 'short' }), total });
+  }
+  return bars;
+}
+
+function statCard(label, value, meta, alertClass) {
+  return '<div class="stat-card' + (alertClass ? ' stat-card--alert' : '') + '">' +
+    '<div class="stat-card__label">' + label + '</div>' +
+    '<div class="stat-card__value">' + esc(value) + '</div>' +
+    '<div class="stat-card__meta">' + esc(meta) + '</div></div>';
+}
+
+function chartHTML(bars, cur) {
+  const scale = Math.max(1, ...bars.map(b => b.total));
+  return '<div class="chart">' + bars.map(b =>
+    '<div class="chart-bar" style="height:' + (b.total / scale * 100) + '%">' +
+      (b.total > 0 ? '<span class="chart-value">' + esc(fmt(b.total, cur).replace(/\.00$/, '')) + '</span>' : '') +
+      '<span class="chart-label">' + esc(b.label) + '</span>' +
+    '</div>').join('') + '</div>';
+}
+
+function customersHTML(top, cur) {
+  if (!top.length) return '<div class="customer-empty">No customer data yet</div>';
+  return '<div class="customer-list">' + top.map(c =>
+    '<div class="customer-row"><span><strong>' + esc(c.name) + '</strong> ' +
+      '<span class="customer-count">' + c.count + ' invoice' + (c.count > 1 ? 's' : '') + '</span></span>' +
+      '<span class="amount">' + esc(fmt(c.sum, cur)) + '</span></div>').join('') + '</div>';
+}
+
+function showDashboard() {
+  currentId = null;
+  applyAllFilters();
+  const cur = bizData.currency || 'USD';
+  const today = new Date().toISOString().slice(0, 10);
+  const f = dashboardFigures(invoices, today);
+  byId('mainArea').innerHTML =
+    '<div class="dashboard">' +
+      '<h2 class="dash-title">Dashboard</h2>' +
+      '<p class="subtitle">Overview of your invoicing activity</p>' +
+      '<div class="stat-grid">' +
+        statCard('Paid this month', fmt(f.paidMonth, cur), 'Year to date: ' + fmt(f.paidYear, cur)) +
+        statCard('Outstanding', fmt(f.outstanding, cur), plural(f.outCount, 'invoice') + ' sent') +
+        statCard('Overdue', fmt(f.overdue, cur), plural(f.overCount, 'invoice') + ' overdue', f.overCount > 0) +
+        statCard('Total invoices', String(invoices.length), f.drafts + ' in draft') +
+      '</div>' +
+      '<div class="dash-row">' +
+        '<div class="dash-section"><h3>Revenue — Last 6 months</h3>' + chartHTML(revenueBars(invoices, new Date()), cur) + '</div>' +
+        '<div class="dash-section"><h3>Top Customers</h3>' + customersHTML(topCustomers(invoices), cur) + '</div>' +
+      '</div>' +
+    '</div>';
+}
+
+// -- sharing --
+
+function findListed(id) {
+  return invoices.find(inv => Number(inv.id) === Number(id));
+}
+
+function listedAmount(inv) {
+  return fmt(inv.total, inv.currency || bizData.currency);
+}
+
+function buildInvoiceMessage(inv) {
+  const name = inv.customer_name || '';
+  const greeting = name ? 'Hi ' + name.split(' ')[0] : 'Hello';
+  return greeting + ', here is invoice ' + (inv.invoice_number || '') + ' for ' + listedAmount(inv) +
+    ' from ' + (bizData.name || 'us') + '.';
+}
+
+function openShareLink(url) {
+  DB.openUrl(url).catch(err => console.error(err));
+  markAsSent();
+}
+
+function emailToCustomer(id) {
+  const inv = findListed(id);
+  if (!inv) return;
+  const address = fieldText('fCustEmail');
+  if (!address) {
+    alert('Add a customer email first.');
+    return;
+  }
+  const number = inv.invoice_number || '';
+  const biz = bizData.name || '';
+  const subject = 'Invoice ' + number + ' from ' + (biz || 'us');
+  const body = [
+    'Hi ' + (inv.customer_name || 'there') + ',', '',
+    'Please find invoice ' + number + ' for ' + listedAmount(inv) + ' attached.', '',
+    'Thank you for your business.', '',
+    '— ' + biz,
+  ].join('\n');
+  openShareLink('mailto:' + encodeURIComponent(address) + '?subject=' + encodeURIComponent(subject) +
+    '&body=' + encodeURIComponent(body));
+}
+
+function whatsappToCustomer(id) {
+  const inv = findListed(id);
+  if (!inv) return;
+  const digits = fieldText('fCustPhone').replace(/[^0-9]/g, '');
+  if (!digits) {
+    alert('Add a customer phone number (with country code, e.g. 12145551234).');
+    return;
+  }
+  openShareLink('https://wa.me/' + digits + '?text=' + encodeURIComponent(buildInvoiceMessage(inv)));
+}
+
+function markAsSent() {
+  const status = byId('fStatus');
+  if (!status || status.value !== 'draft') return;
+  status.value = 'sent';
+  saveInvoice();
+}
+
+// -- printable invoice --
+
+const PRINT_TERM_LABELS = {
+  due_on_receipt: 'Due on receipt', net_7: 'Net 7', net_15: 'Net 15', net_30: 'Net 30', net_60: 'Net 60',
+};
+
+// Escaped text with its line breaks kept as HTML line breaks.
+function escLines(text) { return esc(text).replace(/\r?\n/g, '<br>'); }
+
+// Decimal reading where a missing or empty value counts as 0.
+function numOrZero(v) {
+  return v === undefined || v === null || v === '' ? 0 : parseFloat(v);
+}
+
+function isPrintedRow(it) {
+  const nonZero = v => { const n = numOrZero(v); return !Number.isNaN(n) && n !== 0; };
+  return !!it.description || nonZero(it.price) || nonZero(it.qty);
+}
+
+function printBrandHTML() {
+  const b = bizData;
+  let html = '<div class="brand-block">';
+  if (b.logo) {
+    html += '<img class="brand-logo" src="' + esc(b.logo) + '" alt="">';
+    if (b.name) html += '<div class="biz-name">' + esc(b.name) + '</div>';
+  } else {
+    html += '<div class="logo">' + esc(b.name || 'Brindlewick') + '</div>';
+  }
+  if (b.name) {
+    html += '<div class="biz-detail">' +
+      (b.email ? esc(b.email) + '<br>' : '') +
+      (b.phone ? esc(b.phone) + '<br>' : '') +
+      (b.address ? escLines(b.address) : '') + '</div>';
+  }
+  return html + '</div>';
+}
+
+function printMetaHTML(status) {
+  const row = (label, value) => '<tr><td>' + label + '</td><td>' + value + '</td></tr>';
+  const due = fieldText('fDue');
+  const terms = PRINT_TERM_LABELS[fieldText('fTerms')];
+  return '<div class="invoice-meta"><div class="invoice-heading">INVOICE</div><table>' +
+    row('Invoice #', '<strong>' + esc(fieldText('fNum')) + '</strong>') +
+    row('Date', esc(fieldText('fDate'))) +
+    (due ? row('Due', esc(due)) : '') +
+    (terms ? row('Terms', terms) : '') +
+    row('Status', '<span class="status-stamp status-' + esc(status) + '">' +
+      esc(status.charAt(0).toUpperCase() + status.slice(1)) + '</span>') +
+    '</table></div>';
+}
+
+function printBillToHTML() {
+  const email = fieldText('fCustEmail');
+  const phone = fieldText('fCustPhone');
+  return '<div class="bill-to"><h3>Bill To</h3><p><strong>' + esc(fieldText('fCustName')) + '</strong><br>' +
+    (email ? esc(email) + '<br>' : '') + (phone ? esc(phone) + '<br>' : '') +
+    esc(fieldText('fCustAddr')) + '</p></div>';
+}
+
+function printItemsHTML(items, cur) {
+  const rows = items.filter(isPrintedRow).map(it => {
+    const qty = it.qty === undefined || it.qty === null ? 1 : it.qty;
+    return '<tr><td>' + esc(it.description || '') + '</td>' +
+      '<td class="num">' + esc(qty) + '</td>' +
+      '<td class="num">' + esc(fmt(readPrice(it.price), cur)) + '</td>' +
+      '<td class="num">' + esc(fmt(lineAmount(it), cur)) + '</td></tr>';
+  }).join('');
+  return '<table class="items"><thead><tr><th class="desc">Description</th><th class="num">Qty</th>' +
+    '<th class="num">Unit Price</th><th class="num">Total</th></tr></thead><tbody>' + rows + '</tbody></table>';
+}
+
+function printTotalsHTML(t, cur) {
+  const row = (label, amount, cls) =>
+    '<tr' + (cls ? ' class="' + cls + '"' : '') + '><td>' + label + '</td><td>' + esc(amount) + '</td></tr>';
+  let html = '<div class="totals-block"><table class="totals-table">' + row('Subtotal', fmt(t.subtotal, cur));
+  if (t.discountValue > 0) {
+    const label = 'Discount' + (t.discountType === 'percent' ? ' (' + t.discountValue + '%)' : '');
+    html += row(label, '-' + fmt(t.discount, cur));
+  }
+  if (t.taxRate > 0) html += row('Tax (' + t.taxRate + '%)', fmt(t.taxAmount, cur));
+  return html + row('Total', fmt(t.total, cur), 'grand') + '</table></div>';
+}
+
+function printWarrantyHTML() {
+  const cells = [['Serial Number', 'fSerial'], ['Warranty Start', 'fWarStart'], ['Warranty End', 'fWarEnd']]
+    .map(([label, id]) => [label, fieldText(id)]);
+  if (!cells.some(([, v]) => v)) return '';
+  return '<div class="warranty-block"><h3>Warranty Information</h3><div class="warranty-grid">' +
+    cells.map(([label, v]) => '<div><span class="w-label">' + label + '</span><span class="w-value">' +
+      (v ? esc(v) : '—') + '</span></div>').join('') + '</div></div>';
+}
+
+function buildPrintHTML() {
+  const cur = fieldText('fCurrency') || bizData.currency || 'USD';
+  const status = fieldText('fStatus') || 'draft';
+  const items = window._items || [];
+  const paidDate = fieldText('fPaidDate');
+  const link = fieldText('fPaymentLink');
+  const notes = fieldText('fNotes');
+  const t = invoiceTotals(items);
+  return '<div class="page">' +
+    '<div class="header">' + printBrandHTML() + printMetaHTML(status) + '</div>' +
+    '<div class="divider"></div>' +
+    printBillToHTML() +
+    printItemsHTML(items, cur) +
+    printTotalsHTML(t, cur) +
+    (status === 'paid' && paidDate ? '<div class="paid-row"><span class="paid-pill">✓ PAID on ' + esc(paidDate) + '</span></div>' : '') +
+    (link && status !== 'paid' ? '<div class="pay-online"><div class="pay-online__title">Pay this invoice online</div>' +
+      '<div class="pay-online__link">' + esc(link) + '</div></div>' : '') +
+    printWarrantyHTML() +
+    (notes ? '<div class="notes-block"><h3>Notes</h3><p>' + escLines(notes) + '</p></div>' : '') +
+    '<div class="footer-note">Thank you for your business.</div>' +
+    '</div>';
+}
+
+function printInvoice() {
+  if (!byId('fNum')) {
+    showToast('Open an invoice first');
+    return;
+  }
+  byId('printArea').innerHTML = buildPrintHTML();
+  document.body.classList.add('printing');
+  window.print();
+  setTimeout(() => document.body.classList.remove('printing'), 500);
+}
+
+// -- CSV export --
+
+function exportCSV() {
+  DB.exportCsv().then(
+    path => showToast(path ? 'Saved: ' + path : 'Export cancelled'),
+    err => { console.error(err); showToast('Export failed'); });
+}
+
 
 // ==== start ====
 init();
