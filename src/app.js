@@ -360,11 +360,11 @@ function toggleWarranty() {
 
 // ---- line items and totals ----
 function isBlank(v) { return v === undefined || v === null || v === 0 || v === ''; }
-function lineQty(item) { return isBlank(item.qty) ? 1 : readNum(item.qty); }
-function linePrice(item) { return isBlank(item.price) ? 0 : readNum(item.price); }
+function readQty(v) { return isBlank(v) ? 1 : readNum(v); }
+function readPrice(v) { return isBlank(v) ? 0 : readNum(v); }
 // A stored quantity or price that is no number adds nothing, so totals and saving stay numeric.
 function lineAmount(item) {
-  const a = lineQty(item) * linePrice(item);
+  const a = readQty(item.qty) * readPrice(item.price);
   return Number.isNaN(a) ? 0 : a;
 }
 
@@ -393,7 +393,7 @@ function renderRows() {
         ' oninput="updateRow(' + i + ',\'description\',this.value)" onchange="pickCatalog(' + i + ',this.value)"></td>' +
       '<td><input type="number" class="qty-input" min="0" value="' + esc(isBlank(item.qty) ? 1 : item.qty) + '"' +
         ' oninput="updateRow(' + i + ',\'qty\',this.value)"></td>' +
-      '<td><input type="number" class="price-input" min="0" step="0.01" value="' + esc(toFixed2(linePrice(item))) + '"' +
+      '<td><input type="number" class="price-input" min="0" step="0.01" value="' + esc(toFixed2(readPrice(item.price))) + '"' +
         ' oninput="updateRow(' + i + ',\'price\',this.value)"></td>' +
       '<td class="row-total">' + esc(s + toFixed2(lineAmount(item))) + '</td>' +
       '<td><button type="button" class="remove-row" title="Remove line" onclick="removeRow(' + i + ')">×</button></td>' +
@@ -405,7 +405,7 @@ function pickCatalog(index, text) {
   const product = productCache.find((p) => String(p.name || '').toLowerCase() === wanted);
   const item = window._items[index];
   if (!product || !item) return;
-  const price = linePrice(item);
+  const price = readPrice(item.price);
   if (price !== 0 && !Number.isNaN(price)) return;
   item.price = Number(product.price || 0);
   renderRows();
@@ -434,21 +434,23 @@ function updateRow(index, key, text) {
   calcTotals();
 }
 
-// Subtotal, discount, tax and total of the open form, unrounded.
-function computeTotals() {
-  const subtotal = (window._items || []).reduce((sum, item) => sum + lineAmount(item), 0);
+// Subtotal, discount, tax and total of the given lines with the open form's discount and tax
+// fields, unrounded. Printing shares it, so the page and the paper always agree.
+function invoiceTotals(items) {
+  const subtotal = items.reduce((sum, item) => sum + lineAmount(item), 0);
   const taxText = val('fTax'), discText = val('fDiscVal');
-  const tax = taxText === '' ? 0 : readNum(taxText);
+  const taxRate = taxText === '' ? 0 : readNum(taxText);
   const discountValue = discText === '' ? 0 : readNum(discText);
   const discountType = val('fDiscType') || 'percent';
   const discount = discountType === 'percent' ? subtotal * (discountValue / 100) : discountValue;
   const afterDiscount = Math.max(0, subtotal - discount);
-  const total = afterDiscount + afterDiscount * (tax / 100);
-  return { subtotal, tax, discountValue, discountType, discount, afterDiscount, total };
+  const taxAmount = afterDiscount * (taxRate / 100);
+  const total = afterDiscount + taxAmount;
+  return { subtotal, taxRate, discountValue, discountType, discount, afterDiscount, taxAmount, total };
 }
 
 function calcTotals() {
-  const t = computeTotals();
+  const t = invoiceTotals(window._items);
   const s = sym(formCurrency());
   document.getElementById('tSub').textContent = s + toFixed2(t.subtotal);
   document.getElementById('tTotal').textContent = s + toFixed2(t.total);
@@ -456,7 +458,7 @@ function calcTotals() {
 
 // ---- saving, deleting, duplicating, recurrence ----
 function formInvoiceInput() {
-  const t = computeTotals();
+  const t = invoiceTotals(window._items || []);
   const recurring = document.getElementById('fRecurring');
   return {
     id: currentId || 0,
@@ -469,7 +471,7 @@ function formInvoiceInput() {
     due_date: val('fDue'),
     items: JSON.stringify(window._items || []),
     subtotal: round2(t.subtotal),
-    tax: t.tax,
+    tax: t.taxRate,
     total: round2(t.total),
     notes: val('fNotes'),
     warranty_serial: val('fSerial'),
