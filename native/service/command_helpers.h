@@ -1,0 +1,31 @@
+// The shapes that several commands share: one writing statement answering
+// null, and one query answering the JSON array of its rows.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "service/db_state.h"
+#include "service/json_writer.h"
+#include "service/record_rows.h"
+#include "service/sql.h"
+
+namespace bw {
+
+// Runs `sql` with `args` under the lock; answers "null" or its error.
+Result<std::string> run_answering_null(DbState& db, const char* sql,
+                                       std::initializer_list<SqlArg> args);
+
+// Runs the query `sql` under the lock; answers its rows as records R.
+template <class R>
+Result<std::string> list_rows(DbState& db, const char* sql) {
+  return lock_db(db, [sql](sqlite3* conn) -> Result<std::string> {
+    auto stmt = Statement::prepare(conn, sql);
+    if (!stmt) return stmt.error();
+    auto rows = read_all_rows<R>(*stmt);
+    if (!rows) return rows.error();
+    return write_list(*rows);
+  });
+}
+
+}  // namespace bw

@@ -1,0 +1,51 @@
+// Export of every invoice to a CSV file the user picks.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/platform.h"
+#include "service/db_state.h"
+#include "service/result.h"
+
+namespace bw {
+
+inline constexpr std::string_view kCsvHeader =
+    "Invoice #,Date,Due Date,Status,Customer,Email,Phone,Currency,Subtotal,"
+    "Discount,Tax %,Total,Paid Date,Notes\r\n";
+
+using CsvCells = std::array<std::string, 14>;
+
+// The 14 cells of one row of the export query. An unreadable or NULL value
+// gives an empty cell; no defaults are filled in.
+CsvCells csv_row_cells(sqlite3_stmt* stmt);
+
+// A cell holding a comma, quote, CR or LF, quoted with quotes doubled.
+std::string csv_escape(std::string_view cell);
+void csv_escape_cells(CsvCells& cells);
+
+// The whole file text of the table as it is now and the proposed file
+// name. The caller holds the lock.
+struct CsvExport {
+  std::string proposed_name;
+  std::string text;
+};
+Result<CsvExport> build_csv(sqlite3* connection);
+
+// Writes `bytes` to a new file beside `path`, then renames it over `path`,
+// so a failed write leaves an existing file as it was. The error is the
+// system's text.
+std::optional<Error> replace_file(const std::filesystem::path& path,
+                                  std::string_view bytes);
+
+// Reads the table under the lock, releases it, asks `dialog` for a path
+// and writes the file there. Answers the path as a JSON string, or null
+// when the dialog was cancelled.
+Result<std::string> export_csv(DbState& db, SaveDialog& dialog);
+
+}  // namespace bw

@@ -1,0 +1,15 @@
+#include "service/db_state.h"
+
+#include "service/sql.h"
+
+namespace bw {
+
+std::string today(sqlite3* connection) {
+  auto stmt = Statement::prepare(connection, "SELECT date('now','localtime')");
+  if (!stmt) return {};
+  auto row = stmt->step();
+  if (!row || !*row) return {};
+  return column_text(stmt->get(), 0).value_or(std::string());
+}
+
+}  // namespace bw

@@ -1,0 +1,158 @@
+#include "service/records.h"
+
+#include <nlohmann/json.hpp>
+
+#include "service/json_read.h"
+#include "service/json_writer.h"
+
+namespace bw {
+namespace {
+
+// Converts `value` by the field's kind into `record`.
+template <class R>
+std::optional<Error> read_field(const Field<R>& field, const nlohmann::json& value,
+                                R& record) {
+  switch (field.kind) {
+    case FieldKind::row_id:
+    case FieldKind::integer: {
+      auto v = read_json_integer(value);
+      if (!v) return v.error();
+      record.*field.integer = *v;
+      break;
+    }
+    case FieldKind::number: {
+      auto v = read_json_number(value);
+      if (!v) return v.error();
+      record.*field.number = *v;
+      break;
+    }
+    case FieldKind::text: {
+      auto v = read_json_text(value);
+      if (!v) return v.error();
+      record.*field.text = std::move(*v);
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+template <class R>
+void append_field(std::string& out, const Field<R>& field, const R& record) {
+  switch (field.kind) {
+    case FieldKind::row_id:
+    case FieldKind::integer:
+      append_json_integer(out, record.*field.integer);
+      break;
+    case FieldKind::number:
+      append_json_number(out, record.*field.number);
+      break;
+    case FieldKind::text:
+      append_json_string(out, record.*field.text);
+      break;
+  }
+}
+
+}  // namespace
+
+template <class R>
+Result<R> read_record_object(const nlohmann::json& object) {
+  R record{};
+  const auto& fields = RecordShape<R>::fields;
+  // The parsed object keeps its keys sorted by bytes: the reading order.
+  for (const auto& [key, value] : object.items()) {
+    auto index = field_index<R>(key);
+    if (!index) continue;
+    if (auto error = read_field(fields[*index], value, record)) return *error;
+  }
+  return record;
+}
+
+template <class R>
+Result<R> read_record_array(const nlohmann::json& array) {
+  R record{};
+  const auto& fields = RecordShape<R>::fields;
+  size_t count = std::min(array.size(), fields.size());
+  for (size_t i = 0; i < count; ++i) {
+    if (auto error = read_field(fields[i], array[i], record)) return *error;
+  }
+  if (array.size() > fields.size()) {
+    return Error{"invalid length " + std::to_string(array.size()) +
+                 ", expected fewer elements in array"};
+  }
+  return record;
+}
+
+template <class R>
+Result<R> read_record(const nlohmann::json& value) {
+  if (value.is_object()) return read_record_object<R>(value);
+  if (value.is_array()) return read_record_array<R>(value);
+  return type_error(value, RecordShape<R>::expectation);
+}
+
+template <class R>
+void append_record(std::string& out, const R& record) {
+  out.push_back('{');
+  bool first = true;
+  for (const Field<R>& field : RecordShape<R>::fields) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.push_back('"');
+    out.append(field.name);  // keys are plain lower-case ASCII
+    out.append("\":");
+    append_field(out, field, record);
+  }
+  out.push_back('}');
+}
+
+#define BW_ARGUMENT_RECORD(R)                                      \
+  template Result<R> read_record<R>(const nlohmann::json&);        \
+  template Result<R> read_record_object<R>(const nlohmann::json&); \
+  template Result<R> read_record_array<R>(const nlohmann::json&);
+BW_ARGUMENT_RECORD(InvoiceInput)
+BW_ARGUMENT_RECORD(CustomerInput)
+BW_ARGUMENT_RECORD(CatalogInput)
+BW_ARGUMENT_RECORD(BusinessInput)
+#undef BW_ARGUMENT_RECORD
+
+template void append_record<Invoice>(std::string&, const Invoice&);
+template void append_record<InvoiceSummary>(std::string&, const InvoiceSummary&);
+template void append_record<Business>(std::string&, const Business&);
+template void append_record<Customer>(std::string&, const Customer&);
+template void append_record<CatalogItem>(std::string&, const CatalogItem&);
+template void append_record<Product>(std::string&, const Product&);
+
+Result<InvoiceInput> read_invoice_input_object(const nlohmann::json& value) {
+  return read_record_object<InvoiceInput>(value);
+}
+Result<InvoiceInput> read_invoice_input_array(const nlohmann::json& value) {
+  return read_record_array<InvoiceInput>(value);
+}
+Result<CustomerInput> read_customer_input_object(const nlohmann::json& value) {
+  return read_record_object<CustomerInput>(value);
+}
+Result<CustomerInput> read_customer_input_array(const nlohmann::json& value) {
+  return read_record_array<CustomerInput>(value);
+}
+Result<CatalogInput> read_catalog_input_object(const nlohmann::json& value) {
+  return read_record_object<CatalogInput>(value);
+}
+Result<CatalogInput> read_catalog_input_array(const nlohmann::json& value) {
+  return read_record_array<CatalogInput>(value);
+}
+Result<BusinessInput> read_business_input_object(const nlohmann::json& value) {
+  return read_record_object<BusinessInput>(value);
+}
+Result<BusinessInput> read_business_input_array(const nlohmann::json& value) {
+  return read_record_array<BusinessInput>(value);
+}
+std::optional<size_t> invoice_input_field_index(std::string_view key) {
+  return field_index<InvoiceInput>(key);
+}
+std::optional<size_t> customer_input_field_index(std::string_view key) {
+  return field_index<CustomerInput>(key);
+}
+std::optional<size_t> business_input_field_index(std::string_view key) {
+  return field_index<BusinessInput>(key);
+}
+
+}  // namespace bw

@@ -1,0 +1,147 @@
+#include "service/sql.h"
+
+#include <string>
+
+#include "service/text.h"
+
+namespace bw {
+namespace {
+
+Error last_error(sqlite3* db) { return Error{sqlite3_errmsg(db)}; }
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+}  // namespace
+
+Result<Statement> Statement::prepare(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()),
+                              &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = last_error(db);
+    sqlite3_finalize(stmt);
+    return error;
+  }
+  if (stmt == nullptr) return Error{"not an SQL statement"};
+  return Statement(db, stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_) {
+  other.stmt_ = nullptr;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+std::optional<Error> Statement::bind(int index, const SqlArg& arg) {
+  int rc = SQLITE_OK;
+  switch (arg.kind) {
+    case SqlArg::Kind::text:
+      rc = sqlite3_bind_text64(stmt_, index, arg.text.data(), arg.text.size(),
+                               SQLITE_STATIC, SQLITE_UTF8);
+      break;
+    case SqlArg::Kind::real:
+      rc = sqlite3_bind_double(stmt_, index, arg.real);
+      break;
+    case SqlArg::Kind::integer:
+      rc = sqlite3_bind_int64(stmt_, index, arg.integer);
+      break;
+  }
+  if (rc != SQLITE_OK) return last_error(db_);
+  return std::nullopt;
+}
+
+std::optional<Error> Statement::bind_all(std::initializer_list<SqlArg> args) {
+  int index = 1;
+  for (const SqlArg& arg : args) {
+    if (auto error = bind(index++, arg)) return error;
+  }
+  return std::nullopt;
+}
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return last_error(db_);
+}
+
+std::optional<Error> execute(sqlite3* db, std::string_view sql,
+                             std::initializer_list<SqlArg> args) {
+  auto stmt = Statement::prepare(db, sql);
+  if (!stmt) return stmt.error();
+  if (auto error = stmt->bind_all(args)) return error;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return row.error();
+    if (!*row) return std::nullopt;
+  }
+}
+
+std::string wrong_type_text(sqlite3_stmt* stmt, int index) {
+  const char* name = sqlite3_column_name(stmt, index);
+  return std::string("Invalid column type ") +
+         storage_class_name(sqlite3_column_type(stmt, index)) +
+         " at index: " + std::to_string(index) +
+         ", name: " + (name != nullptr ? name : "");
+}
+
+std::string not_utf8_text(int index) {
+  return "Conversion error from type Text at index: " + std::to_string(index) +
+         ", invalid utf-8 sequence";
+}
+
+void RowReader::fail(std::string text) {
+  if (!error_) error_ = Error{std::move(text)};
+}
+
+int64_t RowReader::row_id(int index) {
+  if (type_of(index) == SQLITE_INTEGER) return sqlite3_column_int64(stmt_, index);
+  fail(wrong_type_text(stmt_, index));
+  return 0;
+}
+
+int64_t RowReader::integer(int index) {
+  if (type_of(index) == SQLITE_NULL) return 0;
+  return row_id(index);
+}
+
+double RowReader::real(int index) {
+  switch (type_of(index)) {
+    case SQLITE_NULL: return 0.0;
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER: return sqlite3_column_double(stmt_, index);
+    default: fail(wrong_type_text(stmt_, index)); return 0.0;
+  }
+}
+
+std::string RowReader::text(int index, std::string_view null_text) {
+  int type = type_of(index);
+  if (type == SQLITE_NULL) return std::string(null_text);
+  if (type != SQLITE_TEXT) {
+    fail(wrong_type_text(stmt_, index));
+    return {};
+  }
+  auto value = column_text(stmt_, index);
+  if (!value) fail(not_utf8_text(index));
+  return value.value_or(std::string());
+}
+
+std::optional<std::string> column_text(sqlite3_stmt* stmt, int index) {
+  if (sqlite3_column_type(stmt, index) != SQLITE_TEXT) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+  std::string_view view(bytes != nullptr ? bytes : "",
+                        static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
+  if (!is_valid_utf8(view)) return std::nullopt;
+  return std::string(view);
+}
+
+}  // namespace bw
