@@ -574,12 +574,6 @@ const LOGO_MAX_BYTES = 2 * 1024 * 1024;
 
 function byId(id) { return document.getElementById(id); }
 
-// Text value of a form field, empty when the field is not on the page.
-function fieldText(id) {
-  const el = byId(id);
-  return el ? el.value : '';
-}
-
 function prefillBiz() {
   byId('bizName').value = bizData.name || '';
   byId('bizEmail').value = bizData.email || '';
@@ -926,7 +920,7 @@ function openShareLink(url) {
 function emailToCustomer(id) {
   const inv = findListed(id);
   if (!inv) return;
-  const address = fieldText('fCustEmail');
+  const address = val('fCustEmail');
   if (!address) {
     alert('Add a customer email first.');
     return;
@@ -947,7 +941,7 @@ function emailToCustomer(id) {
 function whatsappToCustomer(id) {
   const inv = findListed(id);
   if (!inv) return;
-  const digits = fieldText('fCustPhone').replace(/[^0-9]/g, '');
+  const digits = val('fCustPhone').replace(/[^0-9]/g, '');
   if (!digits) {
     alert('Add a customer phone number (with country code, e.g. 12145551234).');
     return;
@@ -964,20 +958,16 @@ function markAsSent() {
 
 // -- printable invoice --
 
-const PRINT_TERM_LABELS = {
-  due_on_receipt: 'Due on receipt', net_7: 'Net 7', net_15: 'Net 15', net_30: 'Net 30', net_60: 'Net 60',
-};
-
 // Escaped text with its line breaks kept as HTML line breaks.
 function escLines(text) { return esc(text).replace(/\r?\n/g, '<br>'); }
 
-// Decimal reading where a missing or empty value counts as 0.
-function numOrZero(v) {
-  return v === undefined || v === null || v === '' ? 0 : parseFloat(v);
-}
-
+// A row prints when it has a description or a quantity or price other than 0;
+// here an emptied quantity counts as 0.
 function isPrintedRow(it) {
-  const nonZero = v => { const n = numOrZero(v); return !Number.isNaN(n) && n !== 0; };
+  const nonZero = v => {
+    const n = v === undefined || v === null || v === '' ? 0 : readNum(v);
+    return !Number.isNaN(n) && n !== 0;
+  };
   return !!it.description || nonZero(it.price) || nonZero(it.qty);
 }
 
@@ -1001,11 +991,12 @@ function printBrandHTML() {
 
 function printMetaHTML(status) {
   const row = (label, value) => '<tr><td>' + label + '</td><td>' + value + '</td></tr>';
-  const due = fieldText('fDue');
-  const terms = PRINT_TERM_LABELS[fieldText('fTerms')];
+  const due = val('fDue');
+  const term = val('fTerms');
+  const terms = term ? (TERMS.find(t => t[0] === term) || [])[1] : '';
   return '<div class="invoice-meta"><div class="invoice-heading">INVOICE</div><table>' +
-    row('Invoice #', '<strong>' + esc(fieldText('fNum')) + '</strong>') +
-    row('Date', esc(fieldText('fDate'))) +
+    row('Invoice #', '<strong>' + esc(val('fNum')) + '</strong>') +
+    row('Date', esc(val('fDate'))) +
     (due ? row('Due', esc(due)) : '') +
     (terms ? row('Terms', terms) : '') +
     row('Status', '<span class="status-stamp status-' + esc(status) + '">' +
@@ -1014,11 +1005,11 @@ function printMetaHTML(status) {
 }
 
 function printBillToHTML() {
-  const email = fieldText('fCustEmail');
-  const phone = fieldText('fCustPhone');
-  return '<div class="bill-to"><h3>Bill To</h3><p><strong>' + esc(fieldText('fCustName')) + '</strong><br>' +
+  const email = val('fCustEmail');
+  const phone = val('fCustPhone');
+  return '<div class="bill-to"><h3>Bill To</h3><p><strong>' + esc(val('fCustName')) + '</strong><br>' +
     (email ? esc(email) + '<br>' : '') + (phone ? esc(phone) + '<br>' : '') +
-    esc(fieldText('fCustAddr')) + '</p></div>';
+    esc(val('fCustAddr')) + '</p></div>';
 }
 
 function printItemsHTML(items, cur) {
@@ -1047,7 +1038,7 @@ function printTotalsHTML(t, cur) {
 
 function printWarrantyHTML() {
   const cells = [['Serial Number', 'fSerial'], ['Warranty Start', 'fWarStart'], ['Warranty End', 'fWarEnd']]
-    .map(([label, id]) => [label, fieldText(id)]);
+    .map(([label, id]) => [label, val(id)]);
   if (!cells.some(([, v]) => v)) return '';
   return '<div class="warranty-block"><h3>Warranty Information</h3><div class="warranty-grid">' +
     cells.map(([label, v]) => '<div><span class="w-label">' + label + '</span><span class="w-value">' +
@@ -1055,12 +1046,12 @@ function printWarrantyHTML() {
 }
 
 function buildPrintHTML() {
-  const cur = fieldText('fCurrency') || bizData.currency || 'USD';
-  const status = fieldText('fStatus') || 'draft';
+  const cur = val('fCurrency') || bizData.currency || 'USD';
+  const status = val('fStatus') || 'draft';
   const items = window._items || [];
-  const paidDate = fieldText('fPaidDate');
-  const link = fieldText('fPaymentLink');
-  const notes = fieldText('fNotes');
+  const paidDate = val('fPaidDate');
+  const link = val('fPaymentLink');
+  const notes = val('fNotes');
   const t = invoiceTotals(items);
   return '<div class="page">' +
     '<div class="header">' + printBrandHTML() + printMetaHTML(status) + '</div>' +
