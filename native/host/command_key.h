@@ -1,0 +1,19 @@
+// The per-run command key: the injected bridge sends it with every call,
+// and the host refuses any message that carries another one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bw {
+
+// 32 bytes from the system's secure random source, as 64 lower-case hex
+// digits. nullopt, with the system's reason in `error`, when the source
+// cannot be read.
+std::optional<std::string> new_command_key(std::string& error);
+
+// Compares in time independent of where the texts differ.
+bool same_key(std::string_view expected, std::string_view given);
+
+}  // namespace bw

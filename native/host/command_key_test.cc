@@ -1,0 +1,26 @@
+#include "host/command_key.h"
+
+#include <gtest/gtest.h>
+
+namespace bw {
+namespace {
+
+TEST(CommandKey, IsFreshHexFromTheRandomSource) {
+  std::string error;
+  std::optional<std::string> a = new_command_key(error), b = new_command_key(error);
+  ASSERT_TRUE(a && b) << error;
+  EXPECT_EQ(a->size(), 64u);
+  EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(*a, *b);
+}
+
+TEST(CommandKey, MatchesOnlyTheWholeKey) {
+  EXPECT_TRUE(same_key("abc123", "abc123"));
+  EXPECT_FALSE(same_key("abc123", "abc124"));
+  EXPECT_FALSE(same_key("abc123", "abc12"));
+  EXPECT_FALSE(same_key("abc123", ""));
+  EXPECT_FALSE(same_key("abc123", "abc1234"));
+}
+
+}  // namespace
+}  // namespace bw

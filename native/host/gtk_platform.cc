@@ -1,0 +1,98 @@
+#include "host/gtk_platform.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+namespace bw {
+namespace {
+
+std::string take_error(GError* error) {
+  std::string text = error != nullptr ? error->message : "unknown error";
+  g_clear_error(&error);
+  return text;
+}
+
+std::optional<std::string> launch_default(const char* uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return std::nullopt;
+  return take_error(error);
+}
+
+}  // namespace
+
+std::string with_default_extension(const std::string& path, const std::string& extension) {
+  if (extension.empty() || std::filesystem::path(path).filename().string().find('.') !=
+                               std::string::npos) {
+    return path;
+  }
+  return path + "." + extension;
+}
+
+std::optional<std::string> GtkSaveDialog::choose(const SaveDialogOptions& options) {
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, options.filter_name.c_str());
+  gtk_file_filter_add_pattern(filter, ("*." + options.extension).c_str());
+  gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
+  gtk_file_chooser_set_current_name(chooser, options.proposed_name.c_str());
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+
+  std::optional<std::string> path;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
+      path = with_default_extension(chosen, options.extension);
+      g_free(chosen);
+    }
+  }
+  g_object_unref(dialog);
+  return path;
+}
+
+std::optional<std::string> GioUrlOpener::open(const std::string& url) {
+  // A NUL would cut the text short: what was asked is not what would open.
+  if (url.find('\0') != std::string::npos) return "the address contains a NUL character";
+  return launch_default(url.c_str());
+}
+
+std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths) {
+  if (paths.empty()) return "no path to reveal";
+  GVariantBuilder uris;
+  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+  for (const std::string& path : paths) {
+    GFile* file = g_file_new_for_path(path.c_str());
+    gchar* uri = g_file_get_uri(file);
+    g_variant_builder_add(&uris, "s", uri);
+    g_free(uri);
+    g_object_unref(file);
+  }
+  GVariant* args = g_variant_new("(ass)", &uris, "");
+  g_variant_ref_sink(args);
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GVariant* reply = nullptr;
+  if (bus != nullptr) {
+    reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1",
+                                        "/org/freedesktop/FileManager1",
+                                        "org.freedesktop.FileManager1", "ShowItems", args, nullptr,
+                                        G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+    g_object_unref(bus);
+  }
+  g_variant_unref(args);
+  if (reply != nullptr) {
+    g_variant_unref(reply);
+    return std::nullopt;
+  }
+  GFile* file = g_file_new_for_path(paths.front().c_str());
+  GFile* folder = g_file_get_parent(file);
+  gchar* uri = g_file_get_uri(folder != nullptr ? folder : file);
+  std::optional<std::string> error = launch_default(uri);
+  g_free(uri);
+  if (folder != nullptr) g_object_unref(folder);
+  g_object_unref(file);
+  return error;
+}
+
+}  // namespace bw

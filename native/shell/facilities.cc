@@ -1,0 +1,121 @@
+#include "shell/facilities.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/url_scope.h"
+#include "service/json_writer.h"
+#include "shell/permissions.h"
+
+namespace bw {
+namespace {
+
+using nlohmann::json;
+
+struct Outcome {
+  bool ok;
+  std::string json;
+};
+
+Outcome failure(std::string_view text) { return {false, json_string(text)}; }
+
+// The argument error of a facility command, in the dispatcher's form.
+Outcome argument_error(std::string_view command, std::string_view key, std::string_view reason) {
+  return failure("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+                 "`: " + std::string(reason));
+}
+
+std::string missing_key(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+std::string wrong_type(const json& value, std::string_view expected) {
+  return "invalid type: " + std::string(value.type_name()) + ", expected " + std::string(expected);
+}
+
+json parse_args(std::string_view text) {
+  json args = json::parse(text, nullptr, false);
+  return args.is_object() ? args : json::object();
+}
+
+Outcome opener_open_url(const json& args, AppHandle& app) {
+  constexpr std::string_view kCommand = "open_url";
+  if (!args.contains("url")) return argument_error(kCommand, "url", missing_key(kCommand, "url"));
+  const json& url = args["url"];
+  if (!url.is_string()) return argument_error(kCommand, "url", wrong_type(url, "a string"));
+  std::string program;
+  if (args.contains("with") && !args["with"].is_null()) {
+    const json& with = args["with"];
+    if (!with.is_string()) return argument_error(kCommand, "with", wrong_type(with, "a string"));
+    program = with.get<std::string>();
+  }
+  std::string text = url.get<std::string>();
+  // A named program is never granted: only the default handler opens links.
+  if (!program.empty() || !url_in_opener_scope(text)) {
+    return failure("Not allowed to open url " + text +
+                   (program.empty() ? "" : " with " + program));
+  }
+  std::optional<std::string> error = app.url_opener.open(text);
+  return error ? failure(*error) : Outcome{true, "null"};
+}
+
+Outcome opener_reveal(const json& args, HostFacilities& host) {
+  constexpr std::string_view kCommand = "reveal_item_in_dir";
+  if (!args.contains("paths")) {
+    return argument_error(kCommand, "paths", missing_key(kCommand, "paths"));
+  }
+  const json& list = args["paths"];
+  if (!list.is_array()) return argument_error(kCommand, "paths", wrong_type(list, "a sequence"));
+  std::vector<std::string> paths;
+  for (const json& item : list) {
+    if (!item.is_string()) return argument_error(kCommand, "paths", wrong_type(item, "a string"));
+    paths.push_back(item.get<std::string>());
+  }
+  std::optional<std::string> error = host.reveal_items(paths);
+  return error ? failure(*error) : Outcome{true, "null"};
+}
+
+std::string version_text(const SemVer& v) {
+  return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+}
+
+// The facility commands this host implements; nullopt for the others.
+std::optional<Outcome> run_facility(const AppContext& context, HostFacilities& host,
+                                    const FacilityCommand& name, InvokeCall& call) {
+  if (name.facility == "app") {
+    if (name.command == "name") return Outcome{true, json_string(context.package.product_name)};
+    if (name.command == "version") {
+      return Outcome{true, json_string(version_text(context.package.version))};
+    }
+    if (name.command == "identifier") return Outcome{true, json_string(context.config.identifier)};
+  } else if (name.facility == "window" && name.command == "title") {
+    return Outcome{true, json_string(host.window_title())};
+  } else if (name.facility == "opener") {
+    if (name.command == "open_url") return opener_open_url(parse_args(call.args_json), call.app);
+    if (name.command == "reveal_item_in_dir") {
+      return opener_reveal(parse_args(call.args_json), host);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void route_call(const AppContext& context, HostFacilities& host, const InvokeHandler& handler,
+                const CallSource& source, InvokeCall& call) {
+  if (auto refusal = check_call(context.permissions, call.command, source.window_label,
+                                source.local)) {
+    call.reply(false, json_string(*refusal));
+    return;
+  }
+  if (auto facility = parse_facility_command(call.command)) {
+    if (auto outcome = run_facility(context, host, *facility, call)) {
+      call.reply(outcome->ok, std::move(outcome->json));
+      return;
+    }
+  } else if (handler(call)) {
+    return;
+  }
+  call.reply(false, json_string("Command " + std::string(call.command) + " not found"));
+}
+
+}  // namespace bw

@@ -1,0 +1,23 @@
+// The scripts the host injects into every page of the window, before the
+// page's own scripts run.
+//
+// Each script is a function expression of the run's command key; the host
+// injects it called with that key. The first builds `__BRIDGE__`, whose
+// `core.invoke` posts every call to the script message handler named
+// kBridgeHandler; the second adds the URL opener's `opener` member.
+//
+// A call is posted as the text {"key":..., "cmd":..., "args":"<JSON text>"};
+// the host replies with a text whose first character is 'o' (success) or
+// 'e' (failure), followed by the JSON of the result or of the error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace bw {
+
+inline constexpr std::string_view kBridgeHandler = "bw_invoke";
+
+std::span<const std::string_view> global_scripts();
+
+}  // namespace bw

@@ -1,0 +1,55 @@
+// The seam between start-up and the desktop toolkit: what start-up hands
+// the host (the builder), and the two steps it asks of it (build, run).
+// The GTK/WebKitGTK host implements HostBackend; a port to another toolkit
+// implements it again and keeps everything else.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/app_handle.h"
+#include "shell/app_context.h"
+#include "shell/facilities.h"
+
+namespace bw {
+
+// Run once on the event-loop thread after the window exists; nullopt on
+// success, else the failure text.
+using SetupHook = std::function<std::optional<std::string>(AppHandle&)>;
+
+struct PluginSpec {
+  std::string name;                 // "opener"
+  bool link_click_routing = false;  // hand link clicks to the opener
+};
+
+// The builder's slots. Everything not here keeps the host's default: no
+// application menu, event loop on the main thread only.
+struct Builder {
+  std::vector<PluginSpec> plugins;
+  SetupHook setup;
+  InvokeHandler handler;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Runs the event loop on the calling thread until the last window is
+  // gone. nullopt after a normal close; else the text of the failure that
+  // ended start-up ("error encountered during setup hook: ...").
+  virtual std::optional<std::string> run() = 0;
+};
+
+class HostBackend {
+ public:
+  virtual ~HostBackend() = default;
+  // Builds the host, which takes ownership of both; the error text when the
+  // window system, the event loop or a facility cannot be set up.
+  virtual std::variant<std::unique_ptr<Host>, std::string> build(Builder builder,
+                                                                 AppContext context) = 0;
+};
+
+}  // namespace bw
