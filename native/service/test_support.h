@@ -46,6 +46,10 @@ struct Answer {
   bool operator==(const Answer&) const = default;
 };
 
+inline void PrintTo(const Answer& a, std::ostream* os) {
+  *os << (a.handled ? (a.ok ? "ok " : "err ") : "unhandled ") << a.json;
+}
+
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
