@@ -1,0 +1,94 @@
+#include "shell/run.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+namespace bw {
+namespace {
+
+class FakeHost : public Host {
+ public:
+  explicit FakeHost(std::optional<std::string> outcome) : outcome_(std::move(outcome)) {}
+  std::optional<std::string> run() override { return outcome_; }
+
+ private:
+  std::optional<std::string> outcome_;
+};
+
+// Records what start-up hands over, then builds a host whose run ends with
+// `run_outcome`, or fails with `build_error`.
+class FakeBackend : public HostBackend {
+ public:
+  std::variant<std::unique_ptr<Host>, std::string> build(Builder b, AppContext c) override {
+    builder = std::move(b);
+    context.emplace(std::move(c));
+    if (build_error) return *build_error;
+    return std::make_unique<FakeHost>(run_outcome);
+  }
+  std::optional<std::string> build_error;
+  std::optional<std::string> run_outcome;
+  Builder builder;
+  std::optional<AppContext> context;
+};
+
+TEST(Run, HandsTheHostTheBuilderAndTheContext) {
+  FakeBackend backend;
+  EXPECT_EQ(run(backend), 0);
+  ASSERT_EQ(backend.builder.plugins.size(), 1u);
+  EXPECT_EQ(backend.builder.plugins[0].name, "opener");
+  EXPECT_TRUE(backend.builder.plugins[0].link_click_routing);
+  EXPECT_TRUE(backend.builder.setup);
+  ASSERT_TRUE(backend.builder.handler);
+  ASSERT_TRUE(backend.context);
+  EXPECT_EQ(backend.context->config.identifier, "com.brindlewick.invoice");
+  EXPECT_TRUE(backend.context->assets.get("/index.html"));
+}
+
+TEST(Run, StartUpFailuresEndWith101AndTheirMessage) {
+  struct Case {
+    std::optional<std::string> build_error, run_outcome;
+    const char* message;
+  };
+  const Case cases[] = {
+      {std::nullopt, "error encountered during setup hook: Not a directory",
+       "Failed to setup app: error encountered during setup hook: Not a directory\n"},
+      {"cannot open the display", std::nullopt,
+       "error while running the application: cannot open the display\n"},
+  };
+  for (const Case& c : cases) {
+    FakeBackend backend;
+    backend.build_error = c.build_error;
+    backend.run_outcome = c.run_outcome;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(backend), 101);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+  }
+}
+
+TEST(RunOnThread, GivesTheTaskItsOwnNamedThreadWithThatStack) {
+  size_t stack = 0;
+  char name[16] = {};
+  pthread_t caller = pthread_self(), worker{};
+  auto error = run_on_thread(kContextStackBytes, "bw-context", [&] {
+    worker = pthread_self();
+    pthread_attr_t attr;
+    pthread_getattr_np(worker, &attr);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+    pthread_getname_np(worker, name, sizeof name);
+  });
+  ASSERT_FALSE(error) << *error;
+  EXPECT_FALSE(pthread_equal(caller, worker));
+  EXPECT_GE(stack, 8u * 1024 * 1024);
+  EXPECT_STREQ(name, "bw-context");
+}
+
+TEST(RunOnThread, ReportsAThreadThatCannotBeCreated) {
+  bool ran = false;
+  auto error = run_on_thread(1, "tiny", [&] { ran = true; });  // below the minimum stack
+  EXPECT_TRUE(error);
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace bw
