@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -23,8 +24,10 @@ class RecordingDialog : public SaveDialog {
  public:
   std::optional<std::string> answer;  // nullopt: the user cancels
   std::vector<SaveDialogOptions> shown;
+  std::function<void()> while_open;  // runs while the dialog is shown
   std::optional<std::string> choose(const SaveDialogOptions& options) override {
     shown.push_back(options);
+    if (while_open) while_open();
     return answer;
   }
 };
