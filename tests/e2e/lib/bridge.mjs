@@ -1,0 +1,47 @@
+// Calling the program's bridge from the page, as the page's own scripts do.
+//
+//   invoke(browser, command, args)  calls __BRIDGE__.core.invoke(command, args)
+//       in the page and waits for its promise. Resolves { ok: true, value } or
+//       { ok: false, error } (the rejection value: a text for every refusal and
+//       command error; an Error becomes { name, message }). `args` left out
+//       sends no second argument.
+//   call(browser, command, args)  the value, or throws "<command> failed: <error>".
+//   inPage(browser, fn, ...args)  browser.execute(fn, ...args) for a function
+//       that may return a promise: it is awaited in the page, and a rejection
+//       comes back as { rejected: <value> } instead of a WebDriver error.
+//
+// The page functions run in the page: they see only their arguments (JSON
+// values), never this module's variables.
+export function inPage(browser, fn, ...args) {
+  return browser.execute(
+    (source, argv) => {
+      const describe = (e) => (e instanceof Error ? { name: e.name, message: e.message } : e);
+      // eslint-disable-next-line no-new-func
+      const f = new Function(`return (${source})`)();
+      return Promise.resolve()
+        .then(() => f(...argv))
+        .then((value) => ({ value }), (e) => ({ rejected: describe(e) }));
+    },
+    fn.toString(), args,
+  ).then((r) => (r && 'rejected' in r ? r : r?.value));
+}
+
+export async function invoke(browser, command, args) {
+  const withArgs = args !== undefined;
+  return browser.execute((cmd, argv, hasArgs) => {
+    const describe = (e) => (e instanceof Error ? { name: e.name, message: e.message } : e);
+    const call = hasArgs ? window.__BRIDGE__.core.invoke(cmd, argv) : window.__BRIDGE__.core.invoke(cmd);
+    // No "error" key in what comes back: WebDriver clients read that as a
+    // failure of the script itself.
+    return Promise.resolve(call).then(
+      (value) => ({ ok: true, value: value === undefined ? null : value }),
+      (error) => ({ ok: false, rejected: describe(error) }));
+  }, command, withArgs ? args : null, withArgs)
+    .then((r) => (r.ok ? r : { ok: false, error: r.rejected }));
+}
+
+export async function call(browser, command, args) {
+  const r = await invoke(browser, command, args);
+  if (!r.ok) throw new Error(`${command} failed: ${JSON.stringify(r.error)}`);
+  return r.value;
+}
