@@ -69,17 +69,38 @@ def can_mount():
     return subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode == 0
 
 
-def private_mounts():
+def private_mounts(required=True):
     """Re-runs this test in a mount namespace of its own, so that no mount
-    it makes outlives it. Exits with SKIP where that is not possible."""
+    it makes outlives it. Where that is not possible, exits with SKIP, or
+    returns False when the mounts are not `required`."""
     if os.environ.get("BW_PRIVATE_MOUNTS") == "1":
-        return
+        return True
     if not can_mount():
+        if not required:
+            return False
         print("skipped: needs root and unshare for private mounts")
         sys.exit(SKIP)
     os.environ["BW_PRIVATE_MOUNTS"] = "1"
     os.execvp("unshare", ["unshare", "-m", "--propagation", "private",
                           sys.executable] + sys.argv)
+
+
+class Xvfb:
+    """A private X server for the test's lifetime; sets DISPLAY."""
+
+    def __init__(self):
+        if not shutil.which("Xvfb"):
+            print("skipped: needs Xvfb")
+            sys.exit(SKIP)
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                      "1280x900x24", "-nolisten", "tcp"],
+                                     pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            os.environ["DISPLAY"] = ":" + f.readline().strip()
+        os.environ.setdefault("GSETTINGS_BACKEND", "memory")
+        atexit.register(self.proc.kill)
 
 
 def mount_tmpfs(path, size):
