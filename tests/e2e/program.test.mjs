@@ -6,8 +6,9 @@ import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
 import {
-  MAIN_TITLE, call, closeWindow, geometry, inPage, invoke, mainWindow, minSize, openedUrls, pause,
-  resizeWindow, runDirect, waitFor, waitForOpened, windowName, withProgram,
+  MAIN_TITLE, call, cancelDialog, closeWindow, geometry, inPage, invoke, mainWindow, minSize,
+  openedUrls, pause, resizeWindow, runDirect, saveAs, startInvoke, waitFor, waitForDialog,
+  waitForOpened, windowName, withProgram,
 } from './lib/index.mjs';
 
 test('the window is titled, 1200 x 800, and cannot be made smaller than 820 x 520', (t) =>
@@ -101,6 +102,34 @@ test('a call with a wrong command key is refused and runs nothing', (t) =>
     // The same call through the bridge does store the customer.
     await call(browser, 'save_customer', { customer: { name: 'Mallory' } });
     assert.deepEqual((await call(browser, 'list_customers')).map((c) => c.name), ['Mallory']);
+  }));
+
+test('the save dialog proposes the dated name, adds .csv and can be cancelled', (t) =>
+  withProgram(t, { faketime: '2024-03-01 12:00:00', tz: 'UTC' }, async ({ browser, display, sandbox }) => {
+    await call(browser, 'save_invoice', { invoice: { invoice_number: 'INV-0001', customer_name: 'Ana' } });
+    const exportWith = async (drive) => {
+      const exporting = await startInvoke(browser, 'export_csv');
+      await drive();
+      return exporting.settled();
+    };
+
+    const proposed = await exportWith(() => saveAs(display, null));
+    assert.ok(proposed.ok, JSON.stringify(proposed));
+    assert.equal(path.basename(proposed.value), 'invoices_2024-03-01.csv');
+    assert.match(await fs.readFile(proposed.value, 'utf8'), /INV-0001/);
+
+    const typed = path.join(sandbox.out, 'books');
+    assert.deepEqual(await exportWith(() => saveAs(display, typed)), { ok: true, value: `${typed}.csv` });
+    assert.match(await fs.readFile(`${typed}.csv`, 'utf8'), /INV-0001/);
+
+    // The database is free while the dialog is open; cancelling writes nothing.
+    const cancelled = await exportWith(async () => {
+      await waitForDialog(display);
+      assert.equal((await call(browser, 'list_invoices')).length, 1);
+      await cancelDialog(display);
+    });
+    assert.deepEqual(cancelled, { ok: true, value: null });
+    assert.deepEqual((await fs.readdir(sandbox.out)).filter((f) => f.startsWith('books')), ['books.csv']);
   }));
 
 // Serves a page that, if it were ever shown, would try the bridge and tell

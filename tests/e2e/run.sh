@@ -31,6 +31,9 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
   npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 fi
 
+# Failure screenshots of an earlier run would only mislead.
+rm -f "$repo"/build/e2e-shots/*-failure.png
+
 export GSETTINGS_BACKEND=memory
 limit=${BW_E2E_TIMEOUT:-600}
 start=$(date +%s)

@@ -6,12 +6,19 @@
 //       command error; an Error becomes { name, message }). `args` left out
 //       sends no second argument.
 //   call(browser, command, args)  the value, or throws "<command> failed: <error>".
+//   startInvoke(browser, command, args)  starts the call in the page and returns
+//       at once with { settled({ timeout }) }, which waits for the call's answer
+//       ({ ok, value } or { ok, error } as invoke). For a call that opens a
+//       dialog: no WebDriver request stays pending while the dialog is driven,
+//       so the test may use the page meanwhile.
 //   inPage(browser, fn, ...args)  browser.execute(fn, ...args) for a function
 //       that may return a promise: it is awaited in the page, and a rejection
 //       comes back as { rejected: <value> } instead of a WebDriver error.
 //
 // The page functions run in the page: they see only their arguments (JSON
 // values), never this module's variables.
+import { waitFor } from './proc.mjs';
+
 export function inPage(browser, fn, ...args) {
   return browser.execute(
     (source, argv) => {
@@ -44,4 +51,26 @@ export async function call(browser, command, args) {
   const r = await invoke(browser, command, args);
   if (!r.ok) throw new Error(`${command} failed: ${JSON.stringify(r.error)}`);
   return r.value;
+}
+
+export async function startInvoke(browser, command, args) {
+  const withArgs = args !== undefined;
+  const slot = await browser.execute((cmd, argv, hasArgs) => {
+    const describe = (e) => (e instanceof Error ? { name: e.name, message: e.message } : e);
+    const calls = (window.__e2eCalls ??= []);
+    const entry = { done: false };
+    calls.push(entry);
+    const call = hasArgs ? window.__BRIDGE__.core.invoke(cmd, argv) : window.__BRIDGE__.core.invoke(cmd);
+    Promise.resolve(call).then(
+      (value) => Object.assign(entry, { done: true, ok: true, value: value === undefined ? null : value }),
+      (e) => Object.assign(entry, { done: true, ok: false, rejected: describe(e) }));
+    return calls.length - 1;
+  }, command, withArgs ? args : null, withArgs);
+  return {
+    settled: ({ timeout = 15000 } = {}) => waitFor(async () => {
+      const entry = await browser.execute((i) => window.__e2eCalls[i], slot);
+      if (!entry.done) return null;
+      return entry.ok ? { ok: true, value: entry.value } : { ok: false, error: entry.rejected };
+    }, { timeout, what: `the answer to ${command}` }),
+  };
 }

@@ -2,8 +2,9 @@
 // Every function takes the program's display (app.display) first.
 //
 //   waitForDialog(display, { name, timeout })  resolves the id of a visible
-//       window other than the main window (title matching the regular
-//       expression `name` when given) once one appears.
+//       dialog window (title matching the regular expression `name` when
+//       given) once one appears. The save dialog carries the program's name as
+//       its title, so dialogs are told by their window type, not their title.
 //   saveAs(display, filePath, { name, timeout })  waits for the dialog, replaces
 //       the file name with the full `filePath`, presses Return and waits until
 //       the dialog has gone. A null filePath accepts the proposed name in the
@@ -13,19 +14,17 @@
 //       Escape and waits until it has gone.
 //   waitForDialogGone(display, id, { timeout })
 //
-// Start the command that opens the dialog without awaiting it, drive the
-// dialog, then await the command:
-//   const pending = invoke(app.browser, 'export_csv', {});
+// Start the command that opens the dialog, drive the dialog, then take the answer:
+//   const exporting = await startInvoke(app.browser, 'export_csv');
 //   await saveAs(app.display, file);
-//   const result = await pending;
-import { MAIN_TITLE } from './paths.mjs';
-import { findWindows, pressKeys, typeText, windowName, xdotool } from './x11.mjs';
+//   const { ok, value } = await exporting.settled();
+import { findWindows, pressKeys, typeText, windowType, xdotool } from './x11.mjs';
 import { sleep, waitFor } from './proc.mjs';
 
 export function waitForDialog(display, { name, timeout = 10000 } = {}) {
   return waitFor(async () => {
     for (const id of await findWindows(display, { name: name ?? '.' })) {
-      if ((await windowName(display, id)) !== MAIN_TITLE) return id;
+      if ((await windowType(display, id)) === 'DIALOG') return id;
     }
     return null;
   }, { timeout, what: `a dialog window${name ? ` matching /${name}/` : ''}` });

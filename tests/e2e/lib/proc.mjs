@@ -77,12 +77,17 @@ export function pidAlive(pid) {
 }
 
 export async function run(cmd, args, { env, cwd, timeout = 20000, input } = {}) {
-  const child = spawnTracked(cmd, args, { env, cwd, stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawnTracked(cmd, args, {
+    env, cwd, stdio: [input === undefined ? 'ignore' : 'pipe', 'pipe', 'pipe'],
+  });
   let stdout = '';
   let stderr = '';
   child.stdout.on('data', (d) => { stdout += d; });
   child.stderr.on('data', (d) => { stderr += d; });
-  child.stdin.end(input ?? '');
+  if (input !== undefined) {
+    child.stdin.on('error', () => {});  // a command that ends without reading
+    child.stdin.end(input);
+  }
   const timer = setTimeout(() => child.kill('SIGKILL'), timeout);
   const { code, signal, error } = await child.exited;
   clearTimeout(timer);

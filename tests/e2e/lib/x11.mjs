@@ -5,8 +5,10 @@
 //   findWindows(display, { name, visibleOnly = true })  ids of windows whose
 //       title matches the regular expression `name` (any titled window if omitted).
 //   mainWindow(display, { timeout })  waits for the visible window titled
-//       "Brindlewick Invoice" and resolves its id.
+//       "Brindlewick Invoice" that is not a dialog and resolves its id.
 //   windowName(display, id)  the window's title.
+//   windowType(display, id)  what the window says it is to window managers:
+//       'NORMAL', 'DIALOG', ... (_NET_WM_WINDOW_TYPE without its prefix), or null.
 //   geometry(display, id)  { x, y, width, height } as the X server has it.
 //   minSize(display, id)  the minimum size the program declared to window
 //       managers (WM_NORMAL_HINTS) as { width, height }, or null.
@@ -36,12 +38,21 @@ export async function findWindows(display, { name = '.', visibleOnly = true } = 
 }
 
 export function mainWindow(display, { timeout = 10000 } = {}) {
-  return waitFor(async () => (await findWindows(display, { name: `^${regexQuote(MAIN_TITLE)}$` }))[0],
-    { timeout, what: `a window titled "${MAIN_TITLE}"` });
+  return waitFor(async () => {
+    for (const id of await findWindows(display, { name: `^${regexQuote(MAIN_TITLE)}$` })) {
+      if ((await windowType(display, id)) !== 'DIALOG') return id;
+    }
+    return null;
+  }, { timeout, what: `a window titled "${MAIN_TITLE}"` });
 }
 
 export async function windowName(display, id) {
   return (await xdotool(display, 'getwindowname', String(id))).replace(/\n$/, '');
+}
+
+export async function windowType(display, id) {
+  const text = await runOk('xprop', ['-id', String(id), '_NET_WM_WINDOW_TYPE'], { env: envFor(display) });
+  return text.match(/_NET_WM_WINDOW_TYPE_(\w+)/)?.[1] ?? null;
 }
 
 export async function geometry(display, id) {
