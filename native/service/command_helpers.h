@@ -22,9 +22,7 @@ Result<std::string> list_rows(DbState& db, const char* sql) {
   return lock_db(db, [sql](sqlite3* conn) -> Result<std::string> {
     auto stmt = Statement::prepare(conn, sql);
     if (!stmt) return stmt.error();
-    auto rows = read_all_rows<R>(*stmt);
-    if (!rows) return rows.error();
-    return write_list(*rows);
+    return rows_to_json<R>(*stmt);
   });
 }
 

@@ -30,17 +30,18 @@ Result<R> read_row(sqlite3_stmt* stmt) {
   return record;
 }
 
-// Runs a prepared query and reads every row; no partial list on failure.
+// Runs a prepared query and writes every row as a JSON array of records
+// R; no partial list on failure.
 template <class R>
-Result<std::vector<R>> read_all_rows(Statement& stmt) {
-  std::vector<R> records;
+Result<std::string> rows_to_json(Statement& stmt) {
+  JsonArrayWriter list;
   while (true) {
     auto has_row = stmt.step();
     if (!has_row) return has_row.error();
-    if (!*has_row) return records;
+    if (!*has_row) return std::move(list).finish();
     auto record = read_row<R>(stmt.get());
     if (!record) return record.error();
-    records.push_back(std::move(*record));
+    list.add(*record);
   }
 }
 

@@ -262,15 +262,21 @@ std::string write_record(const R& record) {
   return out;
 }
 
-template <class R>
-std::string write_list(const std::vector<R>& records) {
-  std::string out = "[";
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    append_record(out, records[i]);
+// Builds one JSON array text from records added in order: "[]" when none.
+class JsonArrayWriter {
+ public:
+  template <class R>
+  void add(const R& record) {
+    if (out_.size() > 1) out_.push_back(',');
+    append_record(out_, record);
   }
-  out.push_back(']');
-  return out;
-}
+  std::string finish() && {
+    out_.push_back(']');
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_ = "[";
+};
 
 }  // namespace bw

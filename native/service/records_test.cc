@@ -144,10 +144,14 @@ TEST(WriteRecord, ObjectsAndListsInFieldOrder) {
   EXPECT_EQ(write_record(CatalogItem{3, "x", NAN}), R"({"id":3,"name":"x","price":null})");
   EXPECT_EQ(write_record(Business{"B", "", "", "", "", "USD", "INV-"}),
             R"({"name":"B","email":"","phone":"","address":"","logo":"","currency":"USD","invoice_prefix":"INV-"})");
-  EXPECT_EQ(write_list(std::vector<Product>{}), "[]");
-  EXPECT_EQ(write_list(std::vector<Product>{{"p", 0.1}}), R"([{"name":"p","price":0.1}])");
-  EXPECT_EQ(write_list(std::vector<Product>{{"p", 1e16}, {"q", -0.0}}),
-            R"([{"name":"p","price":1e+16},{"name":"q","price":-0.0}])");
+  EXPECT_EQ(JsonArrayWriter().finish(), "[]");
+  JsonArrayWriter one;
+  one.add(Product{"p", 0.1});
+  EXPECT_EQ(std::move(one).finish(), R"([{"name":"p","price":0.1}])");
+  JsonArrayWriter two;
+  two.add(Product{"p", 1e16});
+  two.add(Product{"q", -0.0});
+  EXPECT_EQ(std::move(two).finish(), R"([{"name":"p","price":1e+16},{"name":"q","price":-0.0}])");
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ class PrintingUrlOpener : public bw::UrlOpener {
 };
 
 void write_line(std::string_view tag, std::string_view json) {
-  std::string line;
-  line.reserve(tag.size() + json.size() + 2);
-  line.append(tag).append(" ").append(json).append("\n");
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fwrite(tag.data(), 1, tag.size(), stdout);
+  std::fputc(' ', stdout);
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
