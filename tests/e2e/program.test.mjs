@@ -229,6 +229,21 @@ test('a failing start-up hook ends the program with exit code 101 and says why',
   }));
 });
 
+test('what was stored is there after a restart', async (t) => {
+  let sandbox;
+  await withProgram(t, { keepSandbox: true }, async (app) => {
+    ({ sandbox } = app);
+    await call(app.browser, 'save_customer', { customer: { name: 'Ana' } });
+  });
+  try {
+    await withProgram(t, { sandbox }, async ({ browser }) => {
+      assert.deepEqual((await call(browser, 'list_customers')).map((c) => c.name), ['Ana']);
+    });
+  } finally {
+    await sandbox.remove();
+  }
+});
+
 test('command-line arguments leave start-up unchanged', (t) =>
   withProgram(t, { args: ['--help', path.join('/', 'nonexistent', 'invoices.db')] }, async ({ browser, sandbox }) => {
     assert.deepEqual(await call(browser, 'list_invoices'), []);

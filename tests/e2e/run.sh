@@ -26,7 +26,8 @@ for tool in node npm xvfb-run Xvfb xauth WebKitWebDriver xdotool xwininfo xprop 
 done
 
 # npm ci only when the installed packages are missing or older than the lock file.
-if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+if [ ! -f node_modules/.package-lock.json ] ||
+   [ -n "$(find package-lock.json -newer node_modules/.package-lock.json)" ]; then
   echo "e2e: installing node packages (npm ci)"
   npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 fi

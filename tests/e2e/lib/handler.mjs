@@ -33,7 +33,7 @@ export async function installHandler(box) {
     '[Desktop Entry]',
     'Type=Application',
     'Name=E2E link recorder',
-    `Exec=${script} %u`,
+    `Exec="${script}" %u`,
     `MimeType=${mimes.join(';')};`,
     'NoDisplay=true',
     '',

@@ -70,7 +70,8 @@ function programCommand(options) {
 
 async function sandboxFor(options, extraEnv) {
   if (options.sandbox) {
-    return { box: options.sandbox, owned: false, env: { ...options.sandbox.env, ...extraEnv } };
+    const tz = options.tz ? { TZ: options.tz } : {};
+    return { box: options.sandbox, owned: false, env: { ...options.sandbox.env, ...tz, ...extraEnv } };
   }
   const box = await makeSandbox({ tz: options.tz, env: extraEnv });
   return { box, owned: true, env: box.env };
@@ -132,6 +133,9 @@ export async function startProgram(options = {}) {
   if (options.prepare) await options.prepare(box);
   const out = (name) => path.join(box.out, name);
   const keep = KEEP || options.keepSandbox || !owned;
+  // What an earlier run on this sandbox recorded.
+  await Promise.all(['exit-code', 'program.pid', 'program.stderr', 'program.stdout']
+    .map((name) => fs.rm(out(name), { force: true })));
   let display;
   let driver;
   let browser;
