@@ -222,8 +222,12 @@ class GtkBackend final : public HostBackend {
  public:
   std::variant<std::unique_ptr<Host>, std::string> build(Builder builder,
                                                          AppContext context) override {
+    // The one facility this host carries: the URL opener, whose injected
+    // script always routes link clicks.
     for (const PluginSpec& plugin : builder.plugins) {
-      if (plugin.name != "opener") return "no facility named " + plugin.name;
+      if (plugin.name != "opener" || !plugin.link_click_routing) {
+        return "no facility " + plugin.name + " of that kind";
+      }
     }
     g_set_prgname("brindlewick-invoice");
     g_set_application_name(context.package.product_name.c_str());
