@@ -20,7 +20,7 @@ TEST(LockDb, OnlyAnEscapingExceptionPoisons) {
   EXPECT_EQ(failed.error_text(), "plain failure");
   EXPECT_FALSE(db.poisoned());
 
-  EXPECT_THROW(lock_db(db, [](sqlite3*) -> Result<int> { throw std::logic_error("x"); }),
+  EXPECT_THROW((void)lock_db(db, [](sqlite3*) -> Result<int> { throw std::logic_error("x"); }),
                std::logic_error);
   EXPECT_TRUE(db.poisoned());
   bool ran = false;

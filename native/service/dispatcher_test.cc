@@ -84,7 +84,7 @@ TEST_F(DispatcherTest, BytesPayloadIsAnArgumentErrorForPageArguments) {
 }
 
 TEST_F(DispatcherTest, PoisonedLockStopsDatabaseCommandsOnly) {
-  EXPECT_THROW(lock_db(*db_, [](sqlite3*) -> Result<int> { throw std::runtime_error("boom"); }),
+  EXPECT_THROW((void)lock_db(*db_, [](sqlite3*) -> Result<int> { throw std::runtime_error("boom"); }),
                std::runtime_error);
   ASSERT_TRUE(db_->poisoned());
   const std::string poisoned = R"("poisoned lock: another task failed inside")";
