@@ -383,6 +383,70 @@ test('line items: catalogue price, emptied quantity, currency symbols, no lines 
   });
 });
 
+// The host gives its bridge to the top frame only, so a frame of our own page
+// is the page without a bridge; loading db.js into it again after planting a
+// recording bridge shows what each DB method hands to the bridge.
+test('data access: one command per method, answers untouched, a notice without the bridge', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const got = await inPage(app.browser, () => new Promise((resolve, reject) => {
+      const frame = document.createElement('iframe');
+      frame.src = 'index.html';
+      frame.onload = () => {
+        const w = frame.contentWindow;
+        const body = w.document.body;
+        const style = w.getComputedStyle(body.firstElementChild);
+        const notice = {
+          text: body.innerText.trim(), db: typeof w.DB, tag: body.firstElementChild.tagName,
+          padding: style.padding, color: style.color, font: style.fontFamily,
+        };
+        const load = (bridge) => new Promise((done) => {
+          w.__BRIDGE__ = bridge;
+          const script = w.document.createElement('script');
+          script.src = 'db.js';
+          script.onload = done;
+          w.document.head.appendChild(script);
+        });
+        const calls = [];
+        const record = (...args) => {
+          calls.push(args);
+          return args[0] === 'save_invoice' ? Promise.reject('UNIQUE constraint failed') : Promise.resolve({ answer: args[0] });
+        };
+        load({ core: {} })
+          .then(() => { notice.coreless = typeof w.DB; })
+          .then(() => load({ core: { invoke: record } }))
+          .then(async () => {
+            const DB = w.DB;
+            const answers = [
+              await DB.listInvoices(), await DB.getInvoice(7), await DB.deleteInvoice(7), await DB.duplicateInvoice(7),
+              await DB.getBusiness(), await DB.saveBusiness({ name: 'B' }), await DB.saveLogo('data:x'), await DB.removeLogo(),
+              await DB.listCustomers(), await DB.saveCustomer({ name: 'C' }), await DB.deleteCustomer(3),
+              await DB.listCatalog(), await DB.saveCatalogItem({ name: 'I', price: 1 }), await DB.deleteCatalogItem(4),
+              await DB.getProducts(), await DB.exportCsv(), await DB.openUrl('mailto:a@b.example'),
+            ];
+            const failed = await DB.saveInvoice({ id: 0 }).then(() => 'resolved', (e) => e);
+            resolve({ notice, calls, answers: answers.map((x) => x.answer), failed, methods: Object.keys(DB).length });
+          }, reject);
+      };
+      document.body.appendChild(frame);
+    }));
+    assert.deepEqual(got.notice, {
+      text: 'This app must run inside the Brindlewick Invoice desktop window.', db: 'undefined', tag: 'DIV',
+      padding: '40px', color: 'rgb(185, 28, 28)', font: 'sans-serif', coreless: 'undefined',
+    });
+    assert.deepEqual(got.calls, [
+      ['list_invoices'], ['get_invoice', { id: 7 }], ['delete_invoice', { id: 7 }], ['duplicate_invoice', { id: 7 }],
+      ['get_business'], ['save_business', { business: { name: 'B' } }], ['save_logo', { logo: 'data:x' }], ['remove_logo'],
+      ['list_customers'], ['save_customer', { customer: { name: 'C' } }], ['delete_customer', { id: 3 }],
+      ['list_catalog'], ['save_catalog_item', { item: { name: 'I', price: 1 } }], ['delete_catalog_item', { id: 4 }],
+      ['get_products'], ['export_csv'], ['open_url', { url: 'mailto:a@b.example' }],
+      ['save_invoice', { invoice: { id: 0 } }],
+    ]);
+    assert.deepEqual(got.answers, got.calls.slice(0, 17).map((c) => c[0]));
+    assert.equal(got.failed, 'UNIQUE constraint failed');
+    assert.equal(got.methods, 18);
+  });
+});
+
 test('rounding and helpers in the window\'s script engine', async (t) => {
   await withProgram(t, {}, async (app) => {
     const got = await inPage(app.browser, () => ({
