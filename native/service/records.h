@@ -267,6 +267,9 @@ class JsonArrayWriter {
  public:
   template <class R>
   void add(const R& record) {
+    // Long lists grow in large steps: each step copies what was written,
+    // while capacity not yet written to costs no memory.
+    if (out_.capacity() - out_.size() < kHeadroom) out_.reserve(out_.capacity() * 8);
     if (out_.size() > 1) out_.push_back(',');
     append_record(out_, record);
   }
@@ -276,6 +279,7 @@ class JsonArrayWriter {
   }
 
  private:
+  static constexpr size_t kHeadroom = 4096;
   std::string out_ = "[";
 };
 

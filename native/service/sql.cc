@@ -132,7 +132,7 @@ std::string RowReader::text(int index, std::string_view null_text) {
   }
   auto value = column_text(stmt_, index);
   if (!value) fail(not_utf8_text(index));
-  return value.value_or(std::string());
+  return std::move(value).value_or(std::string());
 }
 
 std::optional<std::string> column_text(sqlite3_stmt* stmt, int index) {
