@@ -22,11 +22,8 @@ std::string_view or_default(const std::string& text, std::string_view fallback) 
 
 Result<std::string> get_business(DbState& db) {
   return lock_db(db, [](sqlite3* conn) -> Result<std::string> {
-    auto stmt = Statement::prepare(conn, kSelectSql);
+    auto stmt = query_one(conn, kSelectSql);
     if (!stmt) return stmt.error();
-    auto row = stmt->step();
-    if (!row) return row.error();
-    if (!*row) return Error{std::string(kNoRows)};
     auto business = read_row<Business>(stmt->get());
     if (!business) return business.error();
     return write_record(*business);

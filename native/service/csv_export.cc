@@ -33,11 +33,8 @@ std::string number_cell(sqlite3_stmt* stmt, int index) {
 }
 
 std::string proposed_name(sqlite3* connection) {
-  if (auto stmt = Statement::prepare(connection, kNameSql)) {
-    auto row = stmt->step();
-    if (row && *row) {
-      if (auto name = column_text(stmt->get(), 0)) return *name;
-    }
+  if (auto stmt = query_one(connection, kNameSql)) {
+    if (auto name = column_text(stmt->get(), 0)) return *name;
   }
   return "invoices.csv";
 }

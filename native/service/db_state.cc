@@ -5,10 +5,8 @@
 namespace bw {
 
 std::string today(sqlite3* connection) {
-  auto stmt = Statement::prepare(connection, "SELECT date('now','localtime')");
+  auto stmt = query_one(connection, "SELECT date('now','localtime')");
   if (!stmt) return {};
-  auto row = stmt->step();
-  if (!row || !*row) return {};
   return column_text(stmt->get(), 0).value_or(std::string());
 }
 

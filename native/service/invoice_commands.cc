@@ -80,14 +80,10 @@ std::optional<Error> bind_invoice_fields(Statement& stmt, const InvoiceInput& in
   return std::nullopt;
 }
 
-// Runs the one-invoice statement; kNoRows when there is no such row.
+// The invoice with `id`; kNoRows when there is no such row.
 Result<Invoice> load_invoice(sqlite3* conn, int64_t id) {
-  auto stmt = Statement::prepare(conn, kOneSql);
+  auto stmt = query_one(conn, kOneSql, {id});
   if (!stmt) return stmt.error();
-  if (auto error = stmt->bind(1, id)) return *error;
-  auto row = stmt->step();
-  if (!row) return row.error();
-  if (!*row) return Error{std::string(kNoRows)};
   return row_to_invoice(stmt->get());
 }
 
@@ -108,12 +104,8 @@ InvoiceInput with_fixed_fields(sqlite3* conn, const InvoiceInput& invoice) {
 void add_customer_if_new(sqlite3* conn, const InvoiceInput& invoice) {
   std::string_view name = trim_white_space(invoice.customer_name);
   if (name.empty()) return;
-  if (auto lookup = Statement::prepare(conn, kCustomerLookupSql)) {
-    if (!lookup->bind(1, name)) {
-      auto found = lookup->step();
-      if (found && *found) return;
-    }
-  }
+  // A failed lookup counts as not found.
+  if (query_one(conn, kCustomerLookupSql, {name}).ok()) return;
   (void)execute(conn, kCustomerInsertSql,
                 {name, invoice.customer_email, invoice.customer_phone,
                  invoice.customer_address});
@@ -122,10 +114,8 @@ void add_customer_if_new(sqlite3* conn, const InvoiceInput& invoice) {
 // A single text value of a one-column query, or nullopt for no row, NULL,
 // another storage class or any failure.
 std::optional<std::string> query_text(sqlite3* conn, const char* sql) {
-  auto stmt = Statement::prepare(conn, sql);
+  auto stmt = query_one(conn, sql);
   if (!stmt) return std::nullopt;
-  auto row = stmt->step();
-  if (!row || !*row) return std::nullopt;
   return column_text(stmt->get(), 0);
 }
 

@@ -74,6 +74,17 @@ Result<bool> Statement::step() {
   return last_error(db_);
 }
 
+Result<Statement> query_one(sqlite3* db, std::string_view sql,
+                            std::initializer_list<SqlArg> args) {
+  auto stmt = Statement::prepare(db, sql);
+  if (!stmt) return stmt.error();
+  if (auto error = stmt->bind_all(args)) return *error;
+  auto row = stmt->step();
+  if (!row) return row.error();
+  if (!*row) return Error{std::string(kNoRows)};
+  return stmt;
+}
+
 std::optional<Error> execute(sqlite3* db, std::string_view sql,
                              std::initializer_list<SqlArg> args) {
   auto stmt = Statement::prepare(db, sql);

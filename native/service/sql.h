@@ -62,6 +62,11 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+// Prepares, binds and steps `sql` once: the statement standing on its
+// first row, or kNoRows when there is none.
+Result<Statement> query_one(sqlite3* db, std::string_view sql,
+                            std::initializer_list<SqlArg> args = {});
+
 // Prepares, binds and runs `sql` to its end, ignoring any rows.
 std::optional<Error> execute(sqlite3* db, std::string_view sql,
                              std::initializer_list<SqlArg> args = {});
