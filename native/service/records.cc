@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "service/json_read.h"
 #include "service/json_writer.h"
 
