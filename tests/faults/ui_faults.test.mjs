@@ -1,0 +1,112 @@
+// The real program's page under faults: the CSV export through the real
+// save dialog onto a full file system and into a read-only folder (the
+// notice, and the folder left as it was), and
+// stored rows written by other means (markup, a 1 MB note, control
+// characters, invalid UTF-8). Needs root for its private mounts.
+//   unshare -m --propagation private node --test tests/faults/ui_faults.test.mjs
+// (tests/faults/long.sh runs it so.)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { call, saveAs, waitFor, withProgram } from '../e2e/lib/index.mjs';
+
+const OLD = 'Invoice #,Date\r\nINV-0001,2024-01-01\r\n';
+
+// Notices are recorded as they are shown: one may come and go (2.5 s)
+// while the test still waits for the dialog to close.
+async function recordNotices(b) {
+  await b.execute(() => {
+    const el = document.getElementById('toast');
+    window.__shown = [];
+    new MutationObserver(() => {
+      if (el.classList.contains('show')) window.__shown.push(el.textContent);
+    }).observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+}
+
+async function noticeShown(b, text) {
+  await waitFor(() => b.execute((t) => {
+    const i = window.__shown.indexOf(t);
+    if (i >= 0) window.__shown.splice(0, i + 1);
+    return i >= 0;
+  }, text), { timeout: 10000, what: `the notice "${text}"` });
+}
+
+// A folder on its own small tmpfs holding invoices.csv = OLD; `fill` fills
+// the rest of it, `readOnly` remounts it read-only.
+async function exportFolder({ fill = false, readOnly = false }) {
+  const dir = await fs.mkdtemp(path.join(os.tmpdir(), 'bw-ui-export-'));
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=256k', 'tmpfs', dir]);
+  await fs.writeFile(path.join(dir, 'invoices.csv'), OLD);
+  if (fill) {
+    const chunk = Buffer.alloc(4096);
+    const fd = await fs.open(path.join(dir, 'filler'), 'w');
+    try { for (;;) await fd.write(chunk); } catch { /* full */ } finally { await fd.close(); }
+  }
+  if (readOnly) execFileSync('mount', ['-o', 'remount,ro', dir]);
+  return dir;
+}
+
+test('export onto a full file system or into a read-only folder shows "Export failed"', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    for (let n = 1; n <= 300; n++) {
+      await call(b, 'save_invoice', { invoice: { invoice_number: `INV-${n}`, customer_name: 'Ann Lee', notes: 'x'.repeat(500) } });
+    }
+    for (const kind of [{ fill: true }, { readOnly: true }]) {
+      const dir = await exportFolder(kind);
+      const before = (await fs.readdir(dir)).sort();
+      await recordNotices(b);
+      await b.execute(() => exportCSV());
+      // A new name: the chooser asks before replacing invoices.csv; the
+      // replace case is covered through the invoke tool (export_faults.py).
+      await saveAs(app.display, path.join(dir, 'new.csv'));
+      await noticeShown(b, 'Export failed');
+      assert.equal(await fs.readFile(path.join(dir, 'invoices.csv'), 'utf8'), OLD, JSON.stringify(kind));
+      assert.deepEqual((await fs.readdir(dir)).sort(), before, JSON.stringify(kind));
+    }
+  });
+});
+
+test('rows written by other means show as text and break nothing', async (t) => {
+  const big = 'Lorem ipsum dolor sit amet. '.repeat(37450);
+  const markup = '<img src=x onerror="window.__ran=1"><script>window.__ran=2</script>';
+  const control = 'a\u0001b\u0007c\u001b[31md\u2028e';
+  await withProgram(t, {
+    prepare: async (sandbox) => {
+      await fs.mkdir(sandbox.appDataDir, { recursive: true });
+      const q = (s) => `'${s.replaceAll("'", "''")}'`;
+      const sql = [
+        'CREATE TABLE invoices (id INTEGER PRIMARY KEY AUTOINCREMENT, invoice_number TEXT, customer_name TEXT, customer_email TEXT, customer_phone TEXT, customer_address TEXT, invoice_date TEXT, due_date TEXT, items TEXT, subtotal REAL, tax REAL, total REAL, notes TEXT, warranty_serial TEXT, warranty_start TEXT, warranty_end TEXT, status TEXT DEFAULT \'draft\', currency TEXT DEFAULT \'USD\', paid_date TEXT, payment_terms TEXT, discount_type TEXT DEFAULT \'percent\', discount_value REAL DEFAULT 0, payment_link TEXT, recurring INTEGER DEFAULT 0, recurring_frequency TEXT, created_at TEXT DEFAULT (datetime(\'now\')));',
+        `INSERT INTO invoices (invoice_number, customer_name, notes, items, total) VALUES (${q(markup)}, ${q(markup)}, ${q(markup)}, ${q(`[{"description":${JSON.stringify(markup)},"qty":"1","price":"5"}]`)}, 5);`,
+        `INSERT INTO invoices (invoice_number, customer_name, notes) VALUES ('INV-BIG', 'Big Note', ${q(big)});`,
+        `INSERT INTO invoices (invoice_number, customer_name, notes) VALUES ('INV-CTL', ${q(control)}, ${q(control)});`,
+        "INSERT INTO invoices (invoice_number, customer_name, notes) VALUES ('INV-BAD', 'Bad Bytes', CAST(X'4142FF43' AS TEXT));",
+      ].join('\n');
+      execFileSync('sqlite3', [sandbox.dbPath], { input: sql });
+    },
+  }, async (app) => {
+    const b = app.browser;
+    await waitFor(() => b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length === 4),
+      { timeout: 15000, what: 'the four stored rows listed' });
+    const listText = await b.execute(() => document.getElementById('invoiceList').textContent);
+    assert.ok(listText.includes('<img src=x onerror='), 'markup shows as text in the list');
+    for (const [id, notes] of [[1, markup], [2, big], [3, control]]) {
+      await b.execute((i) => loadInvoice(i), id);
+      await waitFor(() => b.execute((want) => document.getElementById('fNotes')?.value === want, notes),
+        { timeout: 10000, what: `invoice ${id}'s notes in the editor` });
+    }
+    // The unreadable row answers the conversion error; the page stays usable.
+    await recordNotices(b);
+    await b.execute(() => loadInvoice(4));
+    await waitFor(() => b.execute(() => window.__shown.length > 0),
+      { timeout: 10000, what: 'a notice for the unreadable row' });
+    await b.execute(() => showDashboard());
+    assert.equal(await b.execute(() => window.__ran ?? null), null, 'stored script ran');
+    assert.equal(await b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length), 4);
+    assert.equal(await app.exitStatus(), null, 'the program ended');
+  });
+});
