@@ -20,6 +20,45 @@ std::optional<std::string> launch_default(const char* uri) {
   return take_error(error);
 }
 
+// The chooser once: the chosen path as typed, or nullopt when cancelled.
+std::optional<std::string> run_chooser(const SaveDialogOptions& options, const std::string& folder,
+                                       const std::string& name) {
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, options.filter_name.c_str());
+  gtk_file_filter_add_pattern(filter, ("*." + options.extension).c_str());
+  gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
+  if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  gtk_file_chooser_set_current_name(chooser, name.c_str());
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  std::optional<std::string> path;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
+      path = chosen;
+      g_free(chosen);
+    }
+  }
+  g_object_unref(dialog);
+  return path;
+}
+
+// The chooser asks before replacing the file as typed; this asks for the
+// file that the added extension names.
+bool confirm_replace(const std::filesystem::path& path) {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      "A file named \u201c%s\u201d already exists. Do you want to replace it?",
+      path.filename().c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace",
+                         GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  bool replace = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+  gtk_widget_destroy(dialog);
+  return replace;
+}
+
 }  // namespace
 
 std::string with_default_extension(const std::string& path, const std::string& extension) {
@@ -31,25 +70,18 @@ std::string with_default_extension(const std::string& path, const std::string& e
 }
 
 std::optional<std::string> GtkSaveDialog::choose(const SaveDialogOptions& options) {
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  GtkFileFilter* filter = gtk_file_filter_new();
-  gtk_file_filter_set_name(filter, options.filter_name.c_str());
-  gtk_file_filter_add_pattern(filter, ("*." + options.extension).c_str());
-  gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
-  gtk_file_chooser_set_current_name(chooser, options.proposed_name.c_str());
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-
-  std::optional<std::string> path;
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
-      path = with_default_extension(chosen, options.extension);
-      g_free(chosen);
+  std::string folder, name = options.proposed_name;
+  for (;;) {
+    std::optional<std::string> typed = run_chooser(options, folder, name);
+    if (!typed) return std::nullopt;
+    std::filesystem::path path = with_default_extension(*typed, options.extension);
+    std::error_code ec;
+    if (path == *typed || !std::filesystem::exists(path, ec) || confirm_replace(path)) {
+      return path.string();
     }
+    folder = path.parent_path().string();
+    name = std::filesystem::path(*typed).filename().string();
   }
-  g_object_unref(dialog);
-  return path;
 }
 
 std::optional<std::string> GioUrlOpener::open(const std::string& url) {
