@@ -764,7 +764,7 @@ async function saveCatalogItem() {
   const nameEl = byId('catName');
   const priceEl = byId('catPrice');
   const name = nameEl.value.trim();
-  const price = parseFloat(priceEl.value);
+  const price = readNum(priceEl.value);
   if (!name) {
     alert('Enter an item name.');
     return;

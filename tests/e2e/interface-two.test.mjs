@@ -857,3 +857,18 @@ test('CSV export through the save dialog', async (t) => {
     await notice(b, 'Export failed');
   });
 });
+
+test('a deletion that the service refuses is reported and changes nothing', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await recordNotices(b);
+    await seedInvoices(b, [{ invoice_number: 'INV-0100', customer_name: 'Kept Ltd' }]);
+    await openEntry(b, 'INV-0100');
+    await b.execute(() => { DB.deleteInvoice = () => Promise.reject('database is locked'); });
+    await click(b, 'Delete');
+    assert.equal(await answerBox(b), 'Delete this invoice?');
+    await notice(b, 'Delete failed');
+    assert.equal(await b.$('#fNum').getValue(), 'INV-0100');
+    assert.equal((await call(b, 'list_invoices')).length, 1);
+  });
+});
