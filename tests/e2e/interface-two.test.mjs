@@ -483,7 +483,7 @@ test('dashboard figures, six months of revenue and top customers', async (t) => 
         ['Jul', '$99.25', 164], ['Aug', '$0.50', 4], ['Sep', null, 4]]);
     });
   } finally {
-    await box.remove();
+    await box?.remove();
   }
 });
 
@@ -809,7 +809,7 @@ test('printing to a PDF file through the print dialog', async (t) => {
       await run('pdftoppm', ['-png', '-r', '80', '-f', '1', '-l', '1', '-singlefile', pdf, path.join(SHOTS_DIR, 'printed-invoice')]);
     });
   } finally {
-    await box.remove();
+    await box?.remove();
   }
 });
 
