@@ -46,6 +46,13 @@ async function waitForToast(b, message) {
   }, { timeout: 5000, what: `the notice "${message}"` });
 }
 
+// The notice comes before the list and the customers are reloaded; the page's
+// own save chain settles once both are done.
+async function saved(b) {
+  await waitForToast(b, 'Invoice saved');
+  await inPage(b, () => saveChain);
+}
+
 async function answerConfirm(b, accept) {
   const question = await waitFor(async () => b.getAlertText().catch(() => null),
     { timeout: 5000, what: 'a confirmation box' });
@@ -76,9 +83,11 @@ async function seedAll(b, invoices) {
   return ids;
 }
 
+const entry = (b, number) =>
+  b.$(`//div[contains(@class,"invoice-item")][.//span[@class="invoice-item-number" and text()="${number}"]]`);
+
 async function openEntry(b, number) {
-  const entry = await b.$(`//div[contains(@class,"invoice-item")][.//span[@class="invoice-item-number" and text()="${number}"]]`);
-  await press(entry);
+  await press(await entry(b, number));
   await waitFor(async () => (await value(b, '#fNum').catch(() => null)) === number,
     { timeout: 5000, what: `invoice ${number} in the editor` });
 }
@@ -157,7 +166,7 @@ test('new invoice defaults, totals, saving twice, under a western zone', async (
     await shot(b, 'editor');
 
     await click(b, 'Save Invoice');
-    await waitForToast(b, 'Invoice saved');
+    await saved(b);
     const [listed] = await listEntries(b);
     assert.deepEqual(listed, { number: 'INV-0001', customer: 'Harbour Cafe', total: '$24.43', overdue: false, active: true });
     const id = await inPage(b, () => currentId);
@@ -178,6 +187,11 @@ test('new invoice defaults, totals, saving twice, under a western zone', async (
     await waitFor(async () => (await call(b, 'get_invoice', { id })).notes === 'Second save',
       { timeout: 5000, what: 'the update' });
     assert.equal((await call(b, 'list_invoices')).length, 1);
+
+    // Two presses before the first answer still make one new invoice.
+    await click(b, '+ New');
+    await inPage(b, () => Promise.all([saveInvoice(), saveInvoice()]));
+    assert.equal((await call(b, 'list_invoices')).length, 2);
 
     await checkTerms(b);
   });
@@ -273,7 +287,7 @@ test('stored and typed markup shows as text and runs nothing', async (t) => {
     // Typed text goes the same way: a new customer name reaches the suggestions after saving.
     await (await b.$('#fCustName')).setValue(evil('typed'));
     await click(b, 'Save Invoice');
-    await waitForToast(b, 'Invoice saved');
+    await saved(b);
     await press(await b.$('.invoice-item'));
     await waitFor(async () => (await inPage(b, () => customerList.options.length)) === 2,
       { timeout: 5000, what: 'the name suggestions' });
@@ -372,7 +386,7 @@ test('line items: catalogue price, emptied quantity, currency symbols, no lines 
     for (let i = 0; i < 3; i++) await press(await b.$('#itemsBody .remove-row'));
     assert.equal(await text(b, '#tSub'), '€0.00');
     await click(b, 'Save Invoice');
-    await waitForToast(b, 'Invoice saved');
+    await saved(b);
     const id = await inPage(b, () => currentId);
     assert.equal((await call(b, 'get_invoice', { id })).items, '[]');
     await press(await b.$('.invoice-item'));
@@ -380,6 +394,39 @@ test('line items: catalogue price, emptied quantity, currency symbols, no lines 
       { timeout: 5000, what: 'the saved invoice' });
     assert.equal(await inPage(b, () => itemsBody.rows.length), 0);
     assert.equal(await value(b, '#fCurrency'), 'EUR');
+  });
+});
+
+test('failed commands leave the form and the open invoice as they were', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    const [goneId, keptId] = await seedAll(b, [
+      { invoice_number: 'INV-0001', customer_name: 'Gone Soon', recurring: 1, recurring_frequency: 'weekly' },
+      { invoice_number: 'INV-0002', customer_name: 'Stays' },
+    ]);
+    await openEntry(b, 'INV-0002');
+    await call(b, 'delete_invoice', { id: goneId });  // the list still shows it
+    await press(await entry(b, 'INV-0001'));
+    await waitForToast(b, 'Could not open invoice');
+    assert.equal(await value(b, '#fNum'), 'INV-0002');
+    assert.equal(await inPage(b, () => currentId), keptId);
+    assert.equal((await listEntries(b)).find((e) => e.active).number, 'INV-0002');
+
+    await call(b, 'delete_invoice', { id: keptId });
+    await click(b, 'Duplicate');
+    await waitForToast(b, 'Duplicate failed');
+    assert.equal(await inPage(b, () => currentId), keptId);
+
+    // A failing save, with a service text and with an Error, keeps everything.
+    for (const [failure, shown] of [['database is locked', 'Save failed: database is locked'],
+      [{ message: 'disk I/O error' }, 'Save failed: disk I/O error']]) {
+      await inPage(b, (f) => { DB.saveInvoice = () => Promise.reject(f); }, failure);
+      await (await b.$('#fNotes')).setValue(shown);
+      await click(b, 'Save Invoice');
+      await waitForToast(b, shown);
+      assert.equal(await inPage(b, () => currentId), keptId);
+      assert.equal(await value(b, '#fNotes'), shown);
+    }
   });
 });
 
