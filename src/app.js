@@ -253,7 +253,6 @@ function renderForm(inv) {
   const discType = inv.discount_type || 'percent';
   const currencyOptions = Object.keys(CURRENCY_SYMBOLS).map((c) => [c, c + ' ' + CURRENCY_SYMBOLS[c]]);
   const stored = currentId !== null;
-  const customerOptions = customerCache.map((c) => '<option value="' + esc(c.name) + '">').join('');
 
   document.getElementById('mainArea').innerHTML = '<div id="invoiceForm">' +
     '<div class="form-card"><div class="card-head"><div class="card-title">Invoice Details</div>' +
@@ -278,7 +277,7 @@ function renderForm(inv) {
         fieldHTML('Email', 'fCustEmail', 'email', inv.customer_email) +
         fieldHTML('Phone', 'fCustPhone', 'text', inv.customer_phone) +
         fieldHTML('Address', 'fCustAddr', 'text', inv.customer_address) +
-      '</div><datalist id="customerList">' + customerOptions + '</datalist></div>' +
+      '</div><datalist id="customerList">' + customerOptionsHTML() + '</datalist></div>' +
     '<div class="form-card"><div class="card-title">Line Items</div>' +
       '<table class="items-table"><thead><tr><th>Description</th><th>Qty</th><th>Unit Price</th><th>Total</th><th style="width:36px"></th></tr></thead>' +
       '<tbody id="itemsBody"></tbody></table>' +
