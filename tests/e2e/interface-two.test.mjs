@@ -760,10 +760,13 @@ test('printing to a PDF file through the print dialog', async (t) => {
     box = app.sandbox;
     await call(b, 'save_business', { business: { name: 'Brindle & Co', email: 'hi@brindle.example', phone: '',
       address: '', currency: 'USD', invoice_prefix: 'INV-' } });
+    // Long enough for a second page, so nothing of the frame may clip the printout.
+    const hours = Array.from({ length: 38 }, (_, i) => ({ description: `Service hour ${i + 1}`, qty: 1, price: 10 }));
     await seedInvoices(b, [{
       invoice_number: 'INV-0042', customer_name: 'Jane Doe', invoice_date: '2026-12-01', status: 'sent', tax: 10,
-      items: JSON.stringify([{ description: 'Used Fridge', qty: 2, price: 150 }, { description: 'Delivery', qty: 1, price: 25.5 }]),
-      subtotal: 325.5, total: 358.05, notes: 'Collected on Friday',
+      items: JSON.stringify([{ description: 'Used Fridge', qty: 2, price: 150 }, { description: 'Delivery', qty: 1, price: 25.5 },
+        ...hours]),
+      subtotal: 705.5, total: 776.05, notes: 'Collected on Friday',
     }]);
     await openEntry(b, 'INV-0042');
     // Where a user's pointer goes, with the main area scrolled to its end.
@@ -800,11 +803,13 @@ test('printing to a PDF file through the print dialog', async (t) => {
       await pause(1000);
       const { stdout } = await run('pdftotext', ['-layout', pdf, '-']);
       for (const text of ['Brindle & Co', 'INVOICE', 'INV-0042', 'Jane Doe', 'Used Fridge', '$150.00', '$300.00',
-        'Delivery', '$25.50', 'Subtotal', '$325.50', 'Tax (10%)', '$32.55', '$358.05', 'Collected on Friday',
-        'Thank you for your business.']) assert.ok(stdout.includes(text), `the PDF holds ${text}:\n${stdout}`);
+        'Delivery', '$25.50', 'Service hour 38', 'Subtotal', '$705.50', 'Tax (10%)', '$70.55',
+        '$776.05', 'Collected on Friday', 'Thank you for your business.']) {
+        assert.ok(stdout.includes(text), `the PDF holds ${text}:\n${stdout}`);
+      }
       for (const text of ['Save Invoice', 'Reports', 'Search invoices']) assert.ok(!stdout.includes(text), `no ${text} in the PDF`);
       const info = await run('pdfinfo', [pdf]);
-      assert.match(info.stdout, /Pages:\s+1\n/);
+      assert.ok(Number(/Pages:\s+(\d+)/.exec(info.stdout)[1]) > 1, info.stdout);
       await fs.mkdir(SHOTS_DIR, { recursive: true });
       await run('pdftoppm', ['-png', '-r', '80', '-f', '1', '-l', '1', '-singlefile', pdf, path.join(SHOTS_DIR, 'printed-invoice')]);
     });
