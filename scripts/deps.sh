@@ -3,8 +3,8 @@
 # Usage: scripts/deps.sh build|run|test|bench
 set -eu
 build="cmake g++ pkg-config libsqlite3-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libgtk-3-dev libwebkit2gtk-4.1-dev python3"
-run="$build xauth"
-test="$build sqlite3 xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick poppler-utils faketime nodejs npm"
+run="$build xauth fonts-noto-color-emoji"
+test="$build fonts-noto-color-emoji sqlite3 xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick poppler-utils faketime nodejs npm"
 bench="$test hyperfine clang libclang-rt-14-dev procps"
 case "${1:-build}" in
   build) want=$build ;; run) want=$run ;; test) want=$test ;; bench) want=$bench ;;
