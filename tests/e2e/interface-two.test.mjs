@@ -516,6 +516,7 @@ test('sharing by e-mail and WhatsApp', async (t) => {
       { invoice_number: 'INV-0008', customer_name: 'Ann Lee', customer_email: 'ann@example.com', status: 'paid',
         paid_date: '2026-11-02', total: 80 },
       { invoice_number: 'INV-0009', currency: 'EUR', customer_email: 'x@example.com', customer_phone: '555 0100' },
+      { invoice_number: 'INV-0010', customer_email: 'nobody@example.com', status: 'sent', total: 5 },
     ]);
     await b.execute(() => {
       const send = DB.saveInvoice;
@@ -557,21 +558,24 @@ test('sharing by e-mail and WhatsApp', async (t) => {
     assert.equal((await openedUrls(app.sandbox)).length, 2);
     assert.equal(await b.$('#fStatus').getValue(), 'draft');
 
-    // Without a customer or business name: Hello, there and us; the typed address is used.
+    // Without a customer or business name: Hello and us. The message follows the last save,
+    // the address and phone what is typed now.
     await click(b, 'Business');
     await (await b.$('#bizName')).clearValue();
-    await click(b, 'Save', '//div[@id="bizModal"]');
+    await click(b, 'Save', inBiz);
     await notice(b, 'Business info saved');
+    await setField(b, '#fCustName', 'Late Name');
     await setField(b, '#fCustEmail', 'new.address@example.com');
     await setField(b, '#fCustPhone', '+1 555 0100');
     await click(b, 'WhatsApp');
     assert.equal((await waitForOpened(app.sandbox, 3))[2],
       'https://wa.me/15550100?text=Hello%2C%20here%20is%20invoice%20INV-0009%20for%20%E2%82%AC0.00%20from%20us.');
     await notice(b, 'Invoice saved');
-    assert.deepEqual(await stored('INV-0009').then((i) => [i.status, i.customer_email]), ['sent', 'new.address@example.com']);
+    assert.deepEqual(await stored('INV-0009').then((i) => [i.status, i.customer_name, i.customer_email]),
+      ['sent', 'Late Name', 'new.address@example.com']);
     await click(b, 'Email');
     assert.equal((await waitForOpened(app.sandbox, 4))[3], 'mailto:new.address%40example.com'
-      + '?subject=Invoice%20INV-0009%20from%20us&body=Hi%20there%2C%0A%0APlease%20find%20invoice%20INV-0009'
+      + '?subject=Invoice%20INV-0009%20from%20us&body=Hi%20Late%20Name%2C%0A%0APlease%20find%20invoice%20INV-0009'
       + '%20for%20%E2%82%AC0.00%20attached.%0A%0AThank%20you%20for%20your%20business.%0A%0A%E2%80%94%20');
 
     // A paid invoice stays paid and is not saved again.
@@ -582,9 +586,16 @@ test('sharing by e-mail and WhatsApp', async (t) => {
     assert.equal(await b.$('#fStatus').getValue(), 'paid');
     assert.deepEqual(await b.execute(() => window.__saves), ['sent', 'sent']);
 
+    // Without a customer name the e-mail greets "there".
+    await openEntry(b, 'INV-0010');
+    await click(b, 'Email');
+    assert.equal((await waitForOpened(app.sandbox, 6))[5], 'mailto:nobody%40example.com'
+      + '?subject=Invoice%20INV-0010%20from%20us&body=Hi%20there%2C%0A%0APlease%20find%20invoice%20INV-0010'
+      + '%20for%20%245.00%20attached.%0A%0AThank%20you%20for%20your%20business.%0A%0A%E2%80%94%20');
+
     // The sidebar's link to the maker's page goes out the same way.
     await (await b.$('.sidebar-foot a')).click();
-    assert.equal((await waitForOpened(app.sandbox, 6))[5], 'https://brindlewick.example/');
+    assert.equal((await waitForOpened(app.sandbox, 7))[6], 'https://brindlewick.example/');
   });
 });
 
