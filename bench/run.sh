@@ -28,13 +28,11 @@ row() { printf '%s\t%s\t%s\t%s\t%s\n' "$@" >>"$results"; }
 # hyperfine JSON export.
 median() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"; }
 
-# pair NAME TARGET RUNS OURS REF [hyperfine options...]: times both
-# commands in one hyperfine run, interleaved by hyperfine's order.
+# pair NAME TARGET RUNS OURS REF [PREPARE]: times both commands in
+# alternation on the same data and adds their medians to the table.
 pair() {
-  name=$1 target=$2 n=$3 ours=$4 theirs=$5; shift 5
-  hyperfine -N --style none --runs "$n" --warmup 1 --export-json "$out/$name.json" "$@" \
-    -n ours "$ours" -n reference "$theirs" >/dev/null
-  row "$name" "$(median "$out/$name.json" 0)" "$(median "$out/$name.json" 1)" "$target" ""
+  python3 bench/interleave.py "$3" "$out/$1.json" "${6:-}" "$4" "$5"
+  row "$1" "$(median "$out/$1.json" 0)" "$(median "$out/$1.json" 1)" "$2" ""
 }
 
 # A database of N invoices, created by the service and filled by the
@@ -62,20 +60,20 @@ rm -f "$out/empty.sqlite" && echo 'get_business {}' | "$invoke" --db "$out/empty
 echo "service benchmarks" >&2
 for n in 10000 100000; do
   pair "list_invoices_$n" 1.0 "$runs" \
-    "sh -c '$invoke --db $out/db$n.sqlite <$out/list.in >/dev/null'" \
-    "sh -c 'sqlite3 $out/db$n.sqlite <$out/list_ref.sql >/dev/null'"
+    "$invoke --db $out/db$n.sqlite <$out/list.in" \
+    "sqlite3 $out/db$n.sqlite <$out/list_ref.sql"
 done
 
 pair export_csv_100000 1.0 "$runs" \
-  "sh -c '$invoke --db $out/db100000.sqlite --save-as $out/ours.csv <$out/export.in >/dev/null'" \
-  "sh -c 'sqlite3 $out/db100000.sqlite <$out/export_ref.sql'"
+  "$invoke --db $out/db100000.sqlite --save-as $out/ours.csv <$out/export.in" \
+  "sqlite3 $out/db100000.sqlite <$out/export_ref.sql"
 bytes=$(python3 bench/check_csv.py "$out/db100000.sqlite" "$out/ours.csv") || bytes="MISMATCH"
 sed -i '$ s/\t$/\tfile checked: '"$bytes"' bytes/' "$results"
 
 pair save_invoice_5000 1.1 "$slow_runs" \
-  "sh -c '$invoke --db $out/save.sqlite <$out/calls5000.in >/dev/null'" \
-  "sh -c 'sqlite3 $out/save.sqlite <$out/sql5000.sql >/dev/null'" \
-  --prepare "sh -c 'cp $out/empty.sqlite $out/save.sqlite'"
+  "$invoke --db $out/save.sqlite <$out/calls5000.in" \
+  "sqlite3 $out/save.sqlite <$out/sql5000.sql" \
+  "cp $out/empty.sqlite $out/save.sqlite"
 "$invoke" --db "$out/save.sqlite" <"$out/calls5000.in" >"$out/save.answers" 2>&1 || true
 saved=$(grep -c '^ok ' "$out/save.answers" || true)
 sed -i '$ s/\t$/\t'"$saved"' of 5000 answered ok, one commit each/' "$results"
@@ -138,6 +136,21 @@ if [ -x "$app" ] && [ -x "$ref" ]; then
   row idle_rss_10000_MiB "${ours% *}" "${theirs% *}" 1.5 "processes: ${ours#* } vs ${theirs#* }"
 else
   row cold_start "" "" 1.3 "skipped: $app or $ref not built"
+fi
+
+if [ -x "$app" ] && [ -d tests/e2e/node_modules ]; then
+  echo "in-page benchmarks (WebDriver)" >&2
+  GSETTINGS_BACKEND=memory BW_E2E_PROGRAM=$PWD/$app \
+    node bench/page_bench.mjs "$out/db10000.sqlite" | tail -1 >"$out/page.json"
+  python3 - "$out/page.json" >>"$results" <<'PY'
+import json, sys
+p = json.load(open(sys.argv[1]))
+print(f"search_keystroke_10000\t{p['keystroke_ms'] / 1000}\t\t\t"
+      f"median of {p['keystrokes']}; 16 ms budget; all {p['listed']} rows drawn: {p['keystroke_max_rows_ms']:.0f} ms")
+print(f"calc_totals_200_lines\t{p['calc_totals_200_lines_ms'] / 1000}\t\t\tmedian of 50")
+PY
+else
+  row search_keystroke "" "" "" "skipped: $app not built or tests/e2e/node_modules missing"
 fi
 
 python3 - "$results" <<'PY'
