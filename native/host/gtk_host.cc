@@ -129,6 +129,7 @@ class GtkHost final : public Host, public HostFacilities {
     webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view_),
                                           config.scripts_enabled);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view_, "print", G_CALLBACK(on_print), nullptr);
     if (automation_) g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   }
 
@@ -171,6 +172,20 @@ class GtkHost final : public Host, public HostFacilities {
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  // WebKit ignores the page's @page margins: the printed invoice's 14 mm on
+  // every side goes through the print operation's page setup instead.
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
+    constexpr double kMarginMm = 14;
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_top_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, kMarginMm, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, kMarginMm, GTK_UNIT_MM);
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(setup);
+    return FALSE;
   }
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -819,6 +819,12 @@ test('printing to a PDF file through the print dialog', async (t) => {
         assert.ok(stdout.includes(text), `the PDF holds ${text}:\n${stdout}`);
       }
       for (const text of ['Save Invoice', 'Reports', 'Search invoices']) assert.ok(!stdout.includes(text), `no ${text} in the PDF`);
+      // 14 mm margins (39.7 pt): no word starts closer to the page's left or top edge.
+      const boxes = (await run('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'])).stdout;
+      const edges = [...boxes.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)"/g)].map((m) => [Number(m[1]), Number(m[2])]);
+      assert.ok(edges.length > 0, boxes);
+      assert.ok(Math.min(...edges.map((e) => e[0])) >= 39, `left margin: ${Math.min(...edges.map((e) => e[0]))} pt`);
+      assert.ok(Math.min(...edges.map((e) => e[1])) >= 39, `top margin: ${Math.min(...edges.map((e) => e[1]))} pt`);
       const info = await run('pdfinfo', [pdf]);
       assert.ok(Number(/Pages:\s+(\d+)/.exec(info.stdout)[1]) > 1, info.stdout);
       await fs.mkdir(SHOTS_DIR, { recursive: true });
