@@ -61,14 +61,14 @@ try {
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const max = (xs) => Math.max(...xs);
   const ms = keystrokes.map(([t]) => t);
-  const few = keystrokes.filter(([, rows]) => rows <= 50).map(([t]) => t);
+  const few = keystrokes.filter(([, rows]) => rows <= 100).map(([t]) => t);
   console.log(JSON.stringify({
     listed,
     keystrokes: ms.length,
     keystroke_ms: median(ms),
     keystroke_max_ms: max(ms),
     keystroke_max_rows_ms: max(keystrokes.filter(([, rows]) => rows === listed).map(([t]) => t)),
-    keystroke_under_50_rows_ms: few.length ? median(few) : null,
+    keystroke_under_100_rows_ms: few.length ? median(few) : null,
     calc_totals_200_lines_ms: median(totals),
   }));
 } finally {

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh bench
 scripts/build.sh >/dev/null
 
-out=bench/out
+out=$PWD/bench/out
 mkdir -p "$out"
 results=$out/results.tsv
 : >"$results"
@@ -104,6 +104,7 @@ done
 
 if [ -x "$app" ] && [ -x "$ref" ]; then
   echo "program benchmarks (Xvfb)" >&2
+  rm -f "$out/display"
   Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$out/display" 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null' EXIT
@@ -146,7 +147,8 @@ if [ -x "$app" ] && [ -d tests/e2e/node_modules ]; then
 import json, sys
 p = json.load(open(sys.argv[1]))
 print(f"search_keystroke_10000\t{p['keystroke_ms'] / 1000}\t\t\t"
-      f"median of {p['keystrokes']}; 16 ms budget; all {p['listed']} rows drawn: {p['keystroke_max_rows_ms']:.0f} ms")
+      f"median of {p['keystrokes']}; 16 ms budget; up to 100 rows drawn: "
+      f"{p['keystroke_under_100_rows_ms']:.0f} ms; all {p['listed']} rows: {p['keystroke_max_rows_ms']:.0f} ms")
 print(f"calc_totals_200_lines\t{p['calc_totals_200_lines_ms'] / 1000}\t\t\tmedian of 50")
 PY
 else
