@@ -1,6 +1,6 @@
 // The real program's page under faults: the CSV export through the real
 // save dialog onto a full file system and into a read-only folder (the
-// notice, and the folder left as it was), and
+// notice, and the folder left as it was), two programs on one database, and
 // stored rows written by other means (markup, a 1 MB note, control
 // characters, invalid UTF-8). Needs root for its private mounts.
 //   unshare -m --propagation private node --test tests/faults/ui_faults.test.mjs
@@ -11,7 +11,7 @@ import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, saveAs, waitFor, withProgram } from '../e2e/lib/index.mjs';
+import { call, makeSandbox, saveAs, startProgram, waitFor, withProgram } from '../e2e/lib/index.mjs';
 
 const OLD = 'Invoice #,Date\r\nINV-0001,2024-01-01\r\n';
 
@@ -109,4 +109,23 @@ test('rows written by other means show as text and break nothing', async (t) => 
     assert.equal(await b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length), 4);
     assert.equal(await app.exitStatus(), null, 'the program ended');
   });
+});
+
+test('two programs on one database both keep working', async () => {
+  const sandbox = await makeSandbox();
+  const apps = [];
+  try {
+    apps.push(await startProgram({ sandbox }), await startProgram({ sandbox }));
+    for (let n = 1; n <= 20; n++) {
+      const id = await call(apps[n % 2].browser, 'save_invoice', { invoice: { invoice_number: `INV-${n}` } });
+      assert.ok(id >= 1);
+    }
+    for (const app of apps) {
+      assert.equal((await call(app.browser, 'list_invoices')).length, 20);
+      assert.equal(await app.exitStatus(), null);
+    }
+  } finally {
+    for (const app of apps) await app.close({ expectExit: 0 });
+    await sandbox.remove();
+  }
 });
