@@ -19,8 +19,10 @@ const app = await startProgram({
 
 try {
   const { browser } = app;
+  // The list draws only the rows in view; it counts what the tab and the search let through.
   const listed = await waitFor(async () => {
-    const n = await browser.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length);
+    const n = await browser.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length &&
+      listShown.length);
     return n > 0 ? n : null;
   }, { timeout: 30000, what: 'the invoice list' });
 
@@ -37,7 +39,7 @@ try {
       const start = performance.now();
       filterList();
       void document.getElementById('invoiceList').offsetHeight;
-      return [performance.now() - start, document.querySelectorAll('#invoiceList .invoice-item').length];
+      return [performance.now() - start, listShown.length];
     }, text));
   }
 

@@ -133,47 +133,122 @@ async function loadList() {
   applyAllFilters();
 }
 
-function isOverdue(inv) {
+// today: the page's today, passed in by callers that test many invoices at once.
+function isOverdue(inv, today = todayUTC()) {
   if (inv.status === 'paid') return false;
   if (!inv.due_date) return false;
-  return inv.due_date < todayUTC();
+  return inv.due_date < today;
 }
 
 function applyAllFilters() {
   const q = val('searchInput').toLowerCase();
+  const today = todayUTC();
   let list = invoices;
-  if (currentFilter === 'overdue') list = list.filter(isOverdue);
+  if (currentFilter === 'overdue') list = list.filter((inv) => isOverdue(inv, today));
   else if (currentFilter !== 'all') list = list.filter((inv) => inv.status === currentFilter);
   if (q) {
-    list = list.filter((inv) => String(inv.customer_name || '').toLowerCase().includes(q) ||
-      String(inv.invoice_number || '').toLowerCase().includes(q));
+    list = list.filter((inv) => {
+      const [name, number] = searchTexts(inv);
+      return name.includes(q) || number.includes(q);
+    });
   }
   renderList(list);
 }
 
+// Lower-casing every name on every keystroke is most of a search's time, so each listed
+// invoice keeps its lower-cased texts until loadList replaces it.
+const searchCache = new WeakMap();
+function searchTexts(inv) {
+  let texts = searchCache.get(inv);
+  if (!texts) {
+    texts = [String(inv.customer_name || '').toLowerCase(), String(inv.invoice_number || '').toLowerCase()];
+    searchCache.set(inv, texts);
+  }
+  return texts;
+}
+
+// The list draws only the rows in and near its view, between two empty blocks that stand in
+// for the rest, so a list of thousands costs what a short one does. This relies on every row having
+// one height (each of its lines holds one line of text), taken from a drawn row.
+const LIST_MARGIN = 6;   // rows drawn beyond each edge of the view: each costs layout time
+let listShown = [];      // the invoices that the tab and the search let through, in list order
+let listToday = '';      // the page's today when listShown was drawn
+let listRowHeight = 0;   // px; 0 until a row has been measured
+let listDrawn = { first: 0, last: 0 };
+
 function renderList(list) {
-  const count = (pred) => String(invoices.filter(pred).length);
-  document.getElementById('cAll').textContent = String(invoices.length);
-  document.getElementById('cDraft').textContent = count((inv) => inv.status === 'draft');
-  document.getElementById('cSent').textContent = count((inv) => inv.status === 'sent');
-  document.getElementById('cPaid').textContent = count((inv) => inv.status === 'paid');
-  document.getElementById('cOverdue').textContent = count(isOverdue);
+  listToday = todayUTC();
+  renderCounters(listToday);
+  listShown = list;
   const el = document.getElementById('invoiceList');
   if (!list.length) {
     el.innerHTML = '<div class="empty-list">No invoices match this filter.</div>';
     return;
   }
-  el.innerHTML = list.map((inv) => {
-    const active = inv.id === currentId ? ' active' : '';
-    const badge = isOverdue(inv) ? '<span class="overdue-badge">Overdue</span>' : '';
-    return '<div class="invoice-item' + active + '" onclick="loadInvoice(' + Number(inv.id) + ')">' +
-      '<div class="invoice-item-top"><span class="invoice-item-number">' + esc(inv.invoice_number || 'Draft') + '</span>' + badge + '</div>' +
-      '<div class="invoice-item-customer">' + esc(inv.customer_name || 'No customer') + '</div>' +
-      '<div class="invoice-item-meta"><span>' + esc(inv.invoice_date || '') + '</span>' +
-      '<span class="invoice-item-total">' + esc(fmt(inv.total, inv.currency || bizData.currency)) + '</span></div>' +
-      '</div>';
-  }).join('');
+  drawListWindow(true);
 }
+
+function renderCounters(today) {
+  let draft = 0, sent = 0, paid = 0, overdue = 0;
+  for (const inv of invoices) {
+    if (inv.status === 'draft') draft++;
+    else if (inv.status === 'sent') sent++;
+    else if (inv.status === 'paid') paid++;
+    if (isOverdue(inv, today)) overdue++;
+  }
+  document.getElementById('cAll').textContent = String(invoices.length);
+  document.getElementById('cDraft').textContent = String(draft);
+  document.getElementById('cSent').textContent = String(sent);
+  document.getElementById('cPaid').textContent = String(paid);
+  document.getElementById('cOverdue').textContent = String(overdue);
+}
+
+function invoiceRowHTML(inv) {
+  const active = inv.id === currentId ? ' active' : '';
+  const badge = isOverdue(inv, listToday) ? '<span class="overdue-badge">Overdue</span>' : '';
+  return '<div class="invoice-item' + active + '" onclick="loadInvoice(' + Number(inv.id) + ')">' +
+    '<div class="invoice-item-top"><span class="invoice-item-number">' + esc(inv.invoice_number || 'Draft') + '</span>' + badge + '</div>' +
+    '<div class="invoice-item-customer">' + esc(inv.customer_name || 'No customer') + '</div>' +
+    '<div class="invoice-item-meta"><span>' + esc(inv.invoice_date || '') + '</span>' +
+    '<span class="invoice-item-total">' + esc(fmt(inv.total, inv.currency || bizData.currency)) + '</span></div>' +
+    '</div>';
+}
+
+// Rows [first, last) of listShown that the view needs, with `margin` rows beyond each edge.
+function listRange(el, margin) {
+  const total = listShown.length;
+  if (!listRowHeight) return { first: 0, last: Math.min(total, 2 * LIST_MARGIN) };
+  const view = el.clientHeight;
+  const top = Math.min(el.scrollTop, Math.max(0, total * listRowHeight - view));
+  return {
+    first: Math.max(0, Math.floor(top / listRowHeight) - margin),
+    last: Math.min(total, Math.ceil((top + view) / listRowHeight) + margin),
+  };
+}
+
+function listSpacerHTML(rows) {
+  return rows ? '<div style="height:' + rows * listRowHeight + 'px"></div>' : '';
+}
+
+// Redraws when forced or when scrolling has brought the view near an edge of the drawn rows.
+function drawListWindow(force) {
+  const el = document.getElementById('invoiceList');
+  if (!listShown.length) return;
+  const need = listRange(el, LIST_MARGIN / 2);
+  if (!force && listDrawn.first <= need.first && listDrawn.last >= need.last) return;
+  const { first, last } = listRange(el, LIST_MARGIN);
+  el.innerHTML = listSpacerHTML(first) + listShown.slice(first, last).map(invoiceRowHTML).join('') +
+    listSpacerHTML(listShown.length - last);
+  listDrawn = { first, last };
+  const drawn = el.querySelector('.invoice-item').getBoundingClientRect().height;
+  if (drawn && drawn !== listRowHeight) {
+    listRowHeight = drawn;
+    drawListWindow(true);
+  }
+}
+
+document.getElementById('invoiceList').addEventListener('scroll', () => drawListWindow(false), { passive: true });
+window.addEventListener('resize', () => drawListWindow(true));
 
 function filterList() { applyAllFilters(); }
 
