@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "service/answer_buffer.h"
 #include "service/json_writer.h"
 #include "service/number_format.h"
 #include "service/sql.h"
@@ -21,16 +23,20 @@ constexpr const char* kRowsSql =
     "customer_phone,currency,subtotal,discount_value,tax,total,paid_date,notes "
     "FROM invoices ORDER BY id DESC";
 
+constexpr int kCsvColumns = 14;
+// Room made before each line; a longer line grows the text by itself.
+constexpr size_t kLineHeadroom = 4096;
 // Columns 8 to 11 of the row query are numbers; the others are texts.
 bool is_number_column(int index) { return index >= 8 && index <= 11; }
 
-std::string number_cell(sqlite3_stmt* stmt, int index) {
+void append_number_cell(std::string& out, sqlite3_stmt* stmt, int index) {
   int type = sqlite3_column_type(stmt, index);
-  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return {};
-  std::string out;
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return;
+  // Plain numbers hold no character that needs quoting.
   append_plain_number(out, sqlite3_column_double(stmt, index));
-  return out;
 }
+
+bool needs_quotes(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
 
 std::string proposed_name(sqlite3* connection) {
   if (auto stmt = query_one(connection, kNameSql)) {
@@ -71,28 +77,36 @@ int open_temporary(const std::filesystem::path& target, std::filesystem::path& t
 
 }  // namespace
 
-CsvCells csv_row_cells(sqlite3_stmt* stmt) {
-  CsvCells cells;
-  for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
-    cells[i] = is_number_column(i) ? number_cell(stmt, i)
-                                   : column_text(stmt, i).value_or(std::string());
+void append_csv_line(std::string& out, sqlite3_stmt* stmt) {
+  for (int i = 0; i < kCsvColumns; ++i) {
+    if (i > 0) out.push_back(',');
+    if (is_number_column(i)) {
+      append_number_cell(out, stmt, i);
+    } else {
+      append_csv_cell(out, column_text_view(stmt, i).value_or(std::string_view()));
+    }
   }
-  return cells;
+  out.append("\r\n");
+}
+
+void append_csv_cell(std::string& out, std::string_view cell) {
+  if (std::none_of(cell.begin(), cell.end(), needs_quotes)) {
+    out.append(cell);
+    return;
+  }
+  out.push_back('"');
+  for (size_t quote; (quote = cell.find('"')) != std::string_view::npos;) {
+    out.append(cell.substr(0, quote + 1)).push_back('"');
+    cell.remove_prefix(quote + 1);
+  }
+  out.append(cell);
+  out.push_back('"');
 }
 
 std::string csv_escape(std::string_view cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(cell);
-  std::string out = "\"";
-  for (char c : cell) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
+  std::string out;
+  append_csv_cell(out, cell);
   return out;
-}
-
-void csv_escape_cells(CsvCells& cells) {
-  for (std::string& cell : cells) cell = csv_escape(cell);
 }
 
 Result<CsvExport> build_csv(sqlite3* connection) {
@@ -103,13 +117,8 @@ Result<CsvExport> build_csv(sqlite3* connection) {
     auto row = stmt->step();
     if (!row) return row.error();
     if (!*row) return out;
-    CsvCells cells = csv_row_cells(stmt->get());
-    csv_escape_cells(cells);
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) out.text.push_back(',');
-      out.text.append(cells[i]);
-    }
-    out.text.append("\r\n");
+    reserve_more(out.text, kLineHeadroom);
+    append_csv_line(out.text, stmt->get());
   }
 }
 

@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,15 +18,14 @@ inline constexpr std::string_view kCsvHeader =
     "Invoice #,Date,Due Date,Status,Customer,Email,Phone,Currency,Subtotal,"
     "Discount,Tax %,Total,Paid Date,Notes\r\n";
 
-using CsvCells = std::array<std::string, 14>;
-
-// The 14 cells of one row of the export query. An unreadable or NULL value
+// Appends the current row of the export query as one line: its 14 cells,
+// each escaped, joined by commas, then CR LF. An unreadable or NULL value
 // gives an empty cell; no defaults are filled in.
-CsvCells csv_row_cells(sqlite3_stmt* stmt);
+void append_csv_line(std::string& out, sqlite3_stmt* stmt);
 
 // A cell holding a comma, quote, CR or LF, quoted with quotes doubled.
+void append_csv_cell(std::string& out, std::string_view cell);
 std::string csv_escape(std::string_view cell);
-void csv_escape_cells(CsvCells& cells);
 
 // The whole file text of the table as it is now and the proposed file
 // name. The caller holds the lock.

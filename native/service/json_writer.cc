@@ -24,22 +24,22 @@ std::string_view escape_of(unsigned char c) {
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  size_t run = 0;  // start of the bytes not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
+  const char* run = text.data();  // start of the bytes not yet copied
+  const char* end = text.data() + text.size();
+  for (const char* p = run; p != end; ++p) {
+    auto c = static_cast<unsigned char>(*p);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run, i - run);
-    run = i + 1;
+    out.append(run, static_cast<size_t>(p - run));
+    run = p + 1;
     std::string_view escape = escape_of(c);
     if (!escape.empty()) {
       out.append(escape);
     } else {
-      out.append("\\u00");
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      char unicode[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(unicode, sizeof unicode);
     }
   }
-  out.append(text, run, text.size() - run);
+  out.append(run, static_cast<size_t>(end - run));
   out.push_back('"');
 }
 

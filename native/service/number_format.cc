@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 namespace bw {
@@ -12,8 +11,12 @@ namespace {
 // meaning d1.d2...dn times ten to the power `exponent`.
 struct Shortest {
   bool negative;
-  std::string digits;
+  char digits[24];
+  int count;
   int exponent;
+  std::string_view digit_text(size_t from = 0, size_t n = std::string_view::npos) const {
+    return std::string_view(digits, static_cast<size_t>(count)).substr(from, n);
+  }
 };
 
 Shortest shortest(double value) {
@@ -21,13 +24,17 @@ Shortest shortest(double value) {
   auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
                            std::chars_format::scientific).ptr;
   std::string_view text(buffer, static_cast<size_t>(end - buffer));
-  Shortest result{text.front() == '-', {}, 0};
+  Shortest result{text.front() == '-', {}, 0, 0};
   if (result.negative) text.remove_prefix(1);
   size_t e = text.find('e');
   for (char c : text.substr(0, e)) {
-    if (c != '.') result.digits.push_back(c);
+    if (c != '.') result.digits[result.count++] = c;
   }
-  result.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  if (e != std::string_view::npos) {
+    std::string_view exponent = text.substr(e + 1);
+    if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
+    std::from_chars(exponent.data(), exponent.data() + exponent.size(), result.exponent);
+  }
   return result;
 }
 
@@ -35,33 +42,35 @@ Shortest shortest(double value) {
 // whole value.
 void append_positional(std::string& out, const Shortest& s, bool point_zero) {
   if (s.negative) out.push_back('-');
-  int n = static_cast<int>(s.digits.size());
+  int n = s.count;
   int integer_digits = s.exponent + 1;
   if (integer_digits <= 0) {
     out.append("0.");
     out.append(static_cast<size_t>(-integer_digits), '0');
-    out.append(s.digits);
+    out.append(s.digit_text());
   } else if (integer_digits >= n) {
-    out.append(s.digits);
+    out.append(s.digit_text());
     out.append(static_cast<size_t>(integer_digits - n), '0');
     if (point_zero) out.append(".0");
   } else {
-    out.append(s.digits, 0, static_cast<size_t>(integer_digits));
+    out.append(s.digit_text(0, static_cast<size_t>(integer_digits)));
     out.push_back('.');
-    out.append(s.digits, static_cast<size_t>(integer_digits));
+    out.append(s.digit_text(static_cast<size_t>(integer_digits)));
   }
 }
 
 void append_scientific(std::string& out, const Shortest& s) {
   if (s.negative) out.push_back('-');
   out.push_back(s.digits[0]);
-  if (s.digits.size() > 1) {
+  if (s.count > 1) {
     out.push_back('.');
-    out.append(s.digits, 1);
+    out.append(s.digit_text(1));
   }
   out.push_back('e');
   out.push_back(s.exponent < 0 ? '-' : '+');
-  out.append(std::to_string(std::abs(s.exponent)));
+  char buffer[8];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, std::abs(s.exponent)).ptr;
+  out.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Filling a record from a statement row, column k into field k.
+// Filling a record from a statement row, column k into field k, or
+// writing the row's JSON object straight from the columns.
 //
 // Column reads follow the field kinds: a row id must be an INTEGER; other
 // integers, numbers and texts take 0, 0.0 or the field's null_text for
 // NULL. The first unreadable column fails the whole row.
 #pragma once
 
+#include "service/json_writer.h"
 #include "service/records.h"
 #include "service/sql.h"
 
@@ -30,6 +32,26 @@ Result<R> read_row(sqlite3_stmt* stmt) {
   return record;
 }
 
+// Appends the current row as the JSON object of record R, straight from
+// the columns: the same text as append_record of what read_row gives, and
+// the same error, after which `out` holds an unfinished object.
+template <class R>
+std::optional<Error> append_row_object(std::string& out, sqlite3_stmt* stmt) {
+  RowReader row(stmt);
+  append_object<R>(out, [&](const Field<R>& field, int column) {
+    switch (field.kind) {
+      case FieldKind::row_id: append_json_integer(out, row.row_id(column)); break;
+      case FieldKind::integer: append_json_integer(out, row.integer(column)); break;
+      case FieldKind::number: append_json_number(out, row.real(column)); break;
+      case FieldKind::text:
+        append_json_string(out, row.text_view(column, field.null_text));
+        break;
+    }
+    return !row.error();
+  });
+  return row.error();
+}
+
 // Runs a prepared query and writes every row as a JSON array of records
 // R; no partial list on failure.
 template <class R>
@@ -39,9 +61,7 @@ Result<std::string> rows_to_json(Statement& stmt) {
     auto has_row = stmt.step();
     if (!has_row) return has_row.error();
     if (!*has_row) return std::move(list).finish();
-    auto record = read_row<R>(stmt.get());
-    if (!record) return record.error();
-    list.add(*record);
+    if (auto error = append_row_object<R>(list.next(), stmt.get())) return *error;
   }
 }
 

@@ -93,17 +93,10 @@ Result<R> read_record(const nlohmann::json& value) {
 
 template <class R>
 void append_record(std::string& out, const R& record) {
-  out.push_back('{');
-  bool first = true;
-  for (const Field<R>& field : RecordShape<R>::fields) {
-    if (!first) out.push_back(',');
-    first = false;
-    out.push_back('"');
-    out.append(field.name);  // keys are plain lower-case ASCII
-    out.append("\":");
+  append_object<R>(out, [&](const Field<R>& field, int) {
     append_field(out, field, record);
-  }
-  out.push_back('}');
+    return true;
+  });
 }
 
 #define BW_ARGUMENT_RECORD(R)                                      \

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "service/answer_buffer.h"
 #include "service/result.h"
 
 namespace bw {
@@ -261,16 +262,49 @@ std::string write_record(const R& record) {
   return out;
 }
 
-// Builds one JSON array text from records added in order: "[]" when none.
+// The key texts of R's object as written: {"id": before the first field,
+// ,"name": before each other one.
+template <class R>
+const auto& object_keys() {
+  static const auto keys = [] {
+    const auto& fields = RecordShape<R>::fields;
+    std::array<std::string, RecordShape<R>::fields.size()> out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      out[i] = (i == 0 ? "{\"" : ",\"") + std::string(fields[i].name) + "\":";
+    }
+    return out;
+  }();
+  return keys;
+}
+
+// Writes one JSON object of R: each field's key, then whatever
+// append_value(field, index) appends as its value. Stops, leaving the
+// object unfinished, at the first append_value that answers false.
+template <class R, class AppendValue>
+bool append_object(std::string& out, AppendValue&& append_value) {
+  const auto& fields = RecordShape<R>::fields;
+  const auto& keys = object_keys<R>();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    out.append(keys[i]);
+    if (!append_value(fields[i], static_cast<int>(i))) return false;
+  }
+  out.push_back('}');
+  return true;
+}
+
+// Builds one JSON array text from elements added in order: "[]" when none.
 class JsonArrayWriter {
  public:
   template <class R>
   void add(const R& record) {
-    // Long lists grow in large steps: each step copies what was written,
-    // while capacity not yet written to costs no memory.
-    if (out_.capacity() - out_.size() < kHeadroom) out_.reserve(out_.capacity() * 8);
+    append_record(next(), record);
+  }
+  // The text so far, ready for one more element: the caller appends
+  // exactly one JSON value to it.
+  std::string& next() {
+    reserve_more(out_, kHeadroom);
     if (out_.size() > 1) out_.push_back(',');
-    append_record(out_, record);
+    return out_;
   }
   std::string finish() && {
     out_.push_back(']');

@@ -19,6 +19,17 @@ const char* storage_class_name(int type) {
   }
 }
 
+// The bytes of TEXT column `index` when they are valid UTF-8. The text
+// first, then its length: sqlite3_column_bytes after sqlite3_column_text is
+// the length of that very text.
+std::optional<std::string_view> utf8_column(sqlite3_stmt* stmt, int index) {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+  std::string_view view(bytes != nullptr ? bytes : "",
+                        static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
+  if (!is_valid_utf8(view)) return std::nullopt;
+  return view;
+}
+
 }  // namespace
 
 Result<Statement> Statement::prepare(sqlite3* db, std::string_view sql) {
@@ -135,24 +146,30 @@ double RowReader::real(int index) {
 }
 
 std::string RowReader::text(int index, std::string_view null_text) {
+  return std::string(text_view(index, null_text));
+}
+
+std::string_view RowReader::text_view(int index, std::string_view null_text) {
   int type = type_of(index);
-  if (type == SQLITE_NULL) return std::string(null_text);
+  if (type == SQLITE_NULL) return null_text;
   if (type != SQLITE_TEXT) {
     fail(wrong_type_text(stmt_, index));
     return {};
   }
-  auto value = column_text(stmt_, index);
+  auto value = utf8_column(stmt_, index);
   if (!value) fail(not_utf8_text(index));
-  return std::move(value).value_or(std::string());
+  return value.value_or(std::string_view());
 }
 
 std::optional<std::string> column_text(sqlite3_stmt* stmt, int index) {
+  auto view = column_text_view(stmt, index);
+  if (!view) return std::nullopt;
+  return std::string(*view);
+}
+
+std::optional<std::string_view> column_text_view(sqlite3_stmt* stmt, int index) {
   if (sqlite3_column_type(stmt, index) != SQLITE_TEXT) return std::nullopt;
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-  std::string_view view(bytes != nullptr ? bytes : "",
-                        static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
-  if (!is_valid_utf8(view)) return std::nullopt;
-  return std::string(view);
+  return utf8_column(stmt, index);
 }
 
 }  // namespace bw

@@ -90,6 +90,9 @@ class RowReader {
   double real(int index);
   // NULL gives `null_text`; TEXT that is valid UTF-8 only.
   std::string text(int index, std::string_view null_text = {});
+  // The same as a view of the column's bytes, valid until the statement
+  // is stepped or reset, or this column is read again.
+  std::string_view text_view(int index, std::string_view null_text = {});
 
   const std::optional<Error>& error() const { return error_; }
 
@@ -104,5 +107,7 @@ class RowReader {
 // The TEXT value of `index` when it is valid UTF-8, else nullopt (NULL or
 // any other storage class too).
 std::optional<std::string> column_text(sqlite3_stmt* stmt, int index);
+// The same as a view, valid as long as one from RowReader::text_view.
+std::optional<std::string_view> column_text_view(sqlite3_stmt* stmt, int index);
 
 }  // namespace bw

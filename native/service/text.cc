@@ -1,6 +1,7 @@
 #include "service/text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace bw {
 namespace {
@@ -57,6 +58,15 @@ size_t start_of_last(std::string_view text, size_t end) {
 
 bool is_valid_utf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
+    // Plain ASCII, eight bytes at a time: the common case.
+    uint64_t word;
+    if (pos + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
     size_t length = 0;
     if (decode_at(text, pos, length) == kInvalid) return false;
     pos += length;
