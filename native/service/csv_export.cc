@@ -36,7 +36,9 @@ void append_number_cell(std::string& out, sqlite3_stmt* stmt, int index) {
   append_plain_number(out, sqlite3_column_double(stmt, index));
 }
 
-bool needs_quotes(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+constexpr auto needs_quotes = [](char c) {
+  return c == ',' || c == '"' || c == '\r' || c == '\n';
+};
 
 std::string proposed_name(sqlite3* connection) {
   if (auto stmt = query_one(connection, kNameSql)) {
