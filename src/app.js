@@ -155,8 +155,8 @@ function applyAllFilters() {
   renderList(list);
 }
 
-// Lower-casing every name on every keystroke is most of a search's time, so each listed
-// invoice keeps its lower-cased texts until loadList replaces it.
+// Lower-casing thousands of names and numbers again on every keystroke would take half of
+// a search's time, so each listed invoice keeps its lower-cased texts until loadList replaces it.
 const searchCache = new WeakMap();
 function searchTexts(inv) {
   let texts = searchCache.get(inv);
@@ -248,7 +248,8 @@ function drawListWindow(force) {
 }
 
 document.getElementById('invoiceList').addEventListener('scroll', () => drawListWindow(false), { passive: true });
-window.addEventListener('resize', () => drawListWindow(true));
+// Also when the list is shown again after printing hid it, which fires no scroll.
+new ResizeObserver(() => drawListWindow(true)).observe(document.getElementById('invoiceList'));
 
 function filterList() { applyAllFilters(); }
 
