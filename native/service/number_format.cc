@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -20,7 +21,33 @@ struct Shortest {
   }
 };
 
+// Amounts in whole cents, nearly every number the service writes, without
+// the general search: when k / 100.0 is the value and doubles near it lie
+// closer together than a thousandth (below 1e12), no decimal with fewer
+// digits reads back to it, so the digits of k are the shortest ones.
+bool shortest_cents(double value, Shortest& result) {
+  if (!(std::fabs(value) < 1e12)) return false;
+  double cents = std::nearbyint(value * 100.0);
+  if (cents / 100.0 != value) return false;
+  result.negative = std::signbit(value);
+  auto k = static_cast<int64_t>(std::fabs(cents));
+  if (k == 0) {
+    result.digits[0] = '0';
+    result.count = 1;
+    result.exponent = 0;
+    return true;
+  }
+  result.count = static_cast<int>(
+      std::to_chars(result.digits, result.digits + sizeof result.digits, k).ptr -
+      result.digits);
+  result.exponent = result.count - 3;
+  while (result.digits[result.count - 1] == '0') --result.count;
+  return true;
+}
+
 Shortest shortest(double value) {
+  Shortest cents{};
+  if (shortest_cents(value, cents)) return cents;
   char buffer[64];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
                            std::chars_format::scientific).ptr;

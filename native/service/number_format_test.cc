@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace bw {
 namespace {
@@ -55,6 +58,26 @@ TEST(NumberFormat, ReadsBackToTheSameDouble) {
     std::string json;
     append_json_number(json, v);
     EXPECT_EQ(std::strtod(json.c_str(), nullptr), v) << json;
+  }
+}
+
+TEST(NumberFormat, AmountsAgreeWithTheGeneralShortestForm) {
+  // Shortest fixed notation from std::to_chars is the plain form; the JSON
+  // form of these amounts is the same with ".0" on a whole value.
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int64_t> cents(-100'000'000'000'000, 100'000'000'000'000);
+  for (int i = 0; i < 100'000; ++i) {
+    int64_t k = i < 20'000 ? i - 10'000 : cents(random);
+    for (double v : {k / 100.0, k * 0.01, std::nextafter(k / 100.0, 0.0), k / 10.0}) {
+      char buffer[64];
+      auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed).ptr;
+      std::string expected(buffer, end);
+      std::string plain, json;
+      append_plain_number(plain, v);
+      append_json_number(json, v);
+      ASSERT_EQ(plain, expected) << k;
+      ASSERT_EQ(json, v == std::trunc(v) ? expected + ".0" : expected) << k;
+    }
   }
 }
 
