@@ -2,7 +2,8 @@
 """Draws the application icon (a rounded blue square holding a white invoice
 sheet) and writes every size the program and the desktop need:
 
-  icons/32x32.png, icons/128x128.png, icons/128x128@2x.png, icons/icon.ico
+  icons/32x32.png, icons/128x128.png, icons/128x128@2x.png, icons/icon.ico,
+  icons/icon.icns
   native/shell/window_icon.inc  (the 32 x 32 RGBA pixels of the window icon)
 
 Run it from anywhere after changing the drawing; the outputs are committed.
@@ -96,6 +97,13 @@ def ico(sizes):
     return out + b"".join(images)
 
 
+def icns(entries):
+    """An icon family whose members are PNG images, keyed by their type code."""
+    body = b"".join(kind + struct.pack(">I", 8 + len(data)) + data
+                    for kind, data in ((k, png(s)) for k, s in entries))
+    return b"icns" + struct.pack(">I", 8 + len(body)) + body
+
+
 def window_icon_inc():
     data = b"".join(render(32))
     lines = [", ".join(str(v) for v in data[i:i + 16]) + "," for i in range(0, len(data), 16)]
@@ -109,6 +117,8 @@ def main():
     (icons / "128x128.png").write_bytes(png(128))
     (icons / "128x128@2x.png").write_bytes(png(256))
     (icons / "icon.ico").write_bytes(ico([32, 16, 24, 48, 64, 256]))
+    (icons / "icon.icns").write_bytes(icns([(b"ic11", 32), (b"ic12", 64), (b"ic07", 128),
+                                            (b"ic13", 256), (b"ic08", 256)]))
     (ROOT / "native" / "shell" / "window_icon.inc").write_text(window_icon_inc())
 
 
