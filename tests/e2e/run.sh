@@ -43,7 +43,7 @@ start=$(date +%s)
 # shellcheck disable=SC2086
 timeout -k 10 "$limit" xvfb-run -a -s "-screen 0 1280x900x24" \
   node --test --test-concurrency="${BW_E2E_JOBS:-4}" --test-timeout=180000 --test-force-exit \
-  --test-reporter=spec $files &
+  $files &
 pid=$!
 trap 'kill -TERM "-$pid" 2>/dev/null; exit 130' INT TERM HUP
 rc=0

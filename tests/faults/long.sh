@@ -27,7 +27,7 @@ ui_faults() {
   [ -d tests/e2e/node_modules ] ||
     (cd tests/e2e && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   GSETTINGS_BACKEND=memory unshare -m --propagation private \
-    node --test --test-reporter=spec tests/faults/ui_faults.test.mjs
+    node --test tests/faults/ui_faults.test.mjs
 }
 step "the program's page under faults" ui_faults
 exit "$status"
