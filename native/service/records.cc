@@ -116,38 +116,4 @@ template void append_record<Customer>(std::string&, const Customer&);
 template void append_record<CatalogItem>(std::string&, const CatalogItem&);
 template void append_record<Product>(std::string&, const Product&);
 
-Result<InvoiceInput> read_invoice_input_object(const nlohmann::json& value) {
-  return read_record_object<InvoiceInput>(value);
-}
-Result<InvoiceInput> read_invoice_input_array(const nlohmann::json& value) {
-  return read_record_array<InvoiceInput>(value);
-}
-Result<CustomerInput> read_customer_input_object(const nlohmann::json& value) {
-  return read_record_object<CustomerInput>(value);
-}
-Result<CustomerInput> read_customer_input_array(const nlohmann::json& value) {
-  return read_record_array<CustomerInput>(value);
-}
-Result<CatalogInput> read_catalog_input_object(const nlohmann::json& value) {
-  return read_record_object<CatalogInput>(value);
-}
-Result<CatalogInput> read_catalog_input_array(const nlohmann::json& value) {
-  return read_record_array<CatalogInput>(value);
-}
-Result<BusinessInput> read_business_input_object(const nlohmann::json& value) {
-  return read_record_object<BusinessInput>(value);
-}
-Result<BusinessInput> read_business_input_array(const nlohmann::json& value) {
-  return read_record_array<BusinessInput>(value);
-}
-std::optional<size_t> invoice_input_field_index(std::string_view key) {
-  return field_index<InvoiceInput>(key);
-}
-std::optional<size_t> customer_input_field_index(std::string_view key) {
-  return field_index<CustomerInput>(key);
-}
-std::optional<size_t> business_input_field_index(std::string_view key) {
-  return field_index<BusinessInput>(key);
-}
-
 }  // namespace bw

@@ -237,19 +237,6 @@ std::optional<size_t> field_index(std::string_view key) {
   return std::nullopt;
 }
 
-// The named readers and key lookups of each argument record.
-Result<InvoiceInput> read_invoice_input_object(const nlohmann::json& value);
-Result<InvoiceInput> read_invoice_input_array(const nlohmann::json& value);
-Result<CustomerInput> read_customer_input_object(const nlohmann::json& value);
-Result<CustomerInput> read_customer_input_array(const nlohmann::json& value);
-Result<CatalogInput> read_catalog_input_object(const nlohmann::json& value);
-Result<CatalogInput> read_catalog_input_array(const nlohmann::json& value);
-Result<BusinessInput> read_business_input_object(const nlohmann::json& value);
-Result<BusinessInput> read_business_input_array(const nlohmann::json& value);
-std::optional<size_t> invoice_input_field_index(std::string_view key);
-std::optional<size_t> customer_input_field_index(std::string_view key);
-std::optional<size_t> business_input_field_index(std::string_view key);
-
 // Writing: one JSON object with every field in order, or an array of them.
 // Defined for every record.
 template <class R>

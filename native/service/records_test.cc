@@ -84,10 +84,10 @@ TEST(ReadRecord, UnknownKeysAreSkippedWhateverTheyHold) {
       json::parse(R"({"name":"B","logo":null,"currency":"EUR"})"));
   ASSERT_TRUE(business.ok());
   EXPECT_EQ(business->currency, "EUR");
-  EXPECT_FALSE(business_input_field_index("logo"));
-  EXPECT_EQ(invoice_input_field_index("recurring_frequency"), 24u);
-  EXPECT_EQ(customer_input_field_index("notes"), 5u);
-  EXPECT_FALSE(customer_input_field_index("Notes"));
+  EXPECT_FALSE(field_index<BusinessInput>("logo"));
+  EXPECT_EQ(field_index<InvoiceInput>("recurring_frequency"), 24u);
+  EXPECT_EQ(field_index<CustomerInput>("notes"), 5u);
+  EXPECT_FALSE(field_index<CustomerInput>("Notes"));
 }
 
 TEST(ReadRecord, ArrayFormFillsFieldsInOrder) {
@@ -100,9 +100,9 @@ TEST(ReadRecord, ArrayFormFillsFieldsInOrder) {
   auto empty = read_record<CatalogInput>(json::parse("[]"));
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->id, 0);
-  EXPECT_TRUE(read_customer_input_array(json::parse(R"([1,"a","b","c","d","e"])")).ok());
-  EXPECT_TRUE(read_business_input_array(json::parse(R"(["a","b"])")).ok());
-  EXPECT_TRUE(read_invoice_input_array(json::parse("[-3]")).ok());
+  EXPECT_TRUE(read_record_array<CustomerInput>(json::parse(R"([1,"a","b","c","d","e"])")).ok());
+  EXPECT_TRUE(read_record_array<BusinessInput>(json::parse(R"(["a","b"])")).ok());
+  EXPECT_TRUE(read_record_array<InvoiceInput>(json::parse("[-3]")).ok());
 }
 
 TEST(ReadRecord, IntegersAndNumbersAcrossTheirRanges) {
@@ -117,7 +117,7 @@ TEST(ReadRecord, IntegersAndNumbersAcrossTheirRanges) {
       {R"({"id":-9223372036854775808,"price":0.1})", INT64_MIN, 0.1},
   };
   for (const Case& c : cases) {
-    auto item = read_catalog_input_object(json::parse(c.json));
+    auto item = read_record_object<CatalogInput>(json::parse(c.json));
     ASSERT_TRUE(item.ok()) << c.json << item.error_text();
     EXPECT_EQ(item->id, c.id);
     EXPECT_EQ(item->price, c.price);
@@ -133,7 +133,7 @@ TEST(ReadRecord, WrittenInvoiceReadsBackFieldForField) {
   invoice.recurring = 1;
   invoice.notes = "line\nbreak \x01";
   std::string text = write_record(invoice);
-  auto back = read_invoice_input_object(json::parse(text));
+  auto back = read_record_object<InvoiceInput>(json::parse(text));
   ASSERT_TRUE(back.ok()) << back.error_text();
   EXPECT_EQ(write_record(*back), text);
 }
