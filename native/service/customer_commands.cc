@@ -37,9 +37,7 @@ Result<std::string> save_customer(DbState& db, const CustomerInput& c) {
                : execute(conn, kUpdateCustomerSql,
                          {c.name, c.email, c.phone, c.address, c.notes, c.id});
     if (error) return *error;
-    std::string out;
-    append_json_integer(out, insert ? sqlite3_last_insert_rowid(conn) : c.id);
-    return out;
+    return json_integer(insert ? sqlite3_last_insert_rowid(conn) : c.id);
   });
 }
 

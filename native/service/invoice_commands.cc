@@ -56,12 +56,6 @@ constexpr const char* kCopySql =
     "    discount_type,discount_value)\n"
     "    VALUES (?1,?2,?3,?4,?5,?6,'',?7,?8,?9,?10,?11,?12,?13,?14,'draft',?15,?16,?17)";
 
-std::string json_integer(int64_t value) {
-  std::string out;
-  append_json_integer(out, value);
-  return out;
-}
-
 // Binds fields 1..24 of the invoice (all but id) to ?1..?24.
 std::optional<Error> bind_invoice_fields(Statement& stmt, const InvoiceInput& invoice) {
   const auto& fields = RecordShape<InvoiceInput>::fields;
@@ -84,7 +78,7 @@ std::optional<Error> bind_invoice_fields(Statement& stmt, const InvoiceInput& in
 Result<Invoice> load_invoice(sqlite3* conn, int64_t id) {
   auto stmt = query_one(conn, kOneSql, {id});
   if (!stmt) return stmt.error();
-  return row_to_invoice(stmt->get());
+  return read_row<Invoice>(stmt->get());
 }
 
 // The stored invoice's payment date and currency, as save_invoice fixes them.
@@ -120,8 +114,6 @@ std::optional<std::string> query_text(sqlite3* conn, const char* sql) {
 }
 
 }  // namespace
-
-Result<Invoice> row_to_invoice(sqlite3_stmt* stmt) { return read_row<Invoice>(stmt); }
 
 std::string invoice_number_digits(std::string_view number) {
   std::string digits;

@@ -23,9 +23,6 @@ Result<std::string> delete_invoice(DbState& db, int64_t id);
 // Copies invoice `id` under the next number, dated today, as a draft.
 Result<std::string> duplicate_invoice(DbState& db, int64_t id);
 
-// One row of the full column list (id first) as an Invoice.
-Result<Invoice> row_to_invoice(sqlite3_stmt* stmt);
-
 // The prefix of business row 1 followed by one more than the digits of
 // the invoice created last, at least four digits. The caller holds the lock.
 std::string next_invoice_number(sqlite3* connection);

@@ -26,4 +26,10 @@ inline std::string json_string(std::string_view text) {
   return out;
 }
 
+inline std::string json_integer(int64_t value) {
+  std::string out;
+  append_json_integer(out, value);
+  return out;
+}
+
 }  // namespace bw
