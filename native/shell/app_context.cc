@@ -11,7 +11,10 @@ constexpr std::uint8_t kWindowIcon[32 * 32 * 4] = {
 #include "shell/window_icon.inc"
 };
 
-// "MAJOR.MINOR.PATCH"; the text is a constant of this file.
+constexpr const char* kProductName = "Brindlewick Invoice";
+constexpr std::string_view kVersion = "0.1.0";
+
+// "MAJOR.MINOR.PATCH"; the text is kVersion, so it is well formed.
 SemVer parse_version(std::string_view text) {
   SemVer v;
   int* parts[] = {&v.major, &v.minor, &v.patch};
@@ -28,7 +31,7 @@ WindowConfig main_window() {
   WindowConfig w;
   w.label = "main";
   w.start_page = "index.html";
-  w.title = "Brindlewick Invoice";
+  w.title = kProductName;
   w.width = 1200;
   w.height = 800;
   w.min_width = 820;
@@ -39,8 +42,8 @@ WindowConfig main_window() {
 HostConfig host_config() {
   HostConfig c;
   c.identifier = "com.brindlewick.invoice";
-  c.product_name = "Brindlewick Invoice";
-  c.version = "0.1.0";
+  c.product_name = kProductName;
+  c.version = kVersion;
   c.frontend_dist = "../src";
   c.windows.push_back(main_window());
   c.packaging.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
@@ -50,7 +53,7 @@ HostConfig host_config() {
 }
 
 PackageInfo package_info() {
-  return {"Brindlewick Invoice", parse_version("0.1.0"), "Brindlewick",
+  return {kProductName, parse_version(kVersion), "Brindlewick",
           "Brindlewick Invoice \u2014 desktop", "invoice"};
 }
 
