@@ -7,7 +7,10 @@
 #include "service/json_writer.h"
 
 namespace bw {
+namespace {
 
+// How a value met is named in a reason: null, boolean `true`, integer `5`,
+// floating point `1.5`, string "x", sequence, map.
 std::string describe_json(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   std::string out;
@@ -37,6 +40,8 @@ std::string describe_json(const nlohmann::json& value) {
   out.push_back('`');
   return out;
 }
+
+}  // namespace
 
 Error type_error(const nlohmann::json& value, std::string_view expectation) {
   return Error{"invalid type: " + describe_json(value) + ", expected " +

@@ -16,10 +16,6 @@ inline constexpr std::string_view kIntegerExpectation = "i64";
 inline constexpr std::string_view kNumberExpectation = "f64";
 inline constexpr std::string_view kTextExpectation = "a string";
 
-// How a value met is named in a reason: null, boolean `true`, integer `5`,
-// floating point `1.5`, string "x", sequence, map.
-std::string describe_json(const nlohmann::json& value);
-
 // "invalid type: <description>, expected <expectation>".
 Error type_error(const nlohmann::json& value, std::string_view expectation);
 

@@ -30,6 +30,21 @@ std::optional<std::string_view> utf8_column(sqlite3_stmt* stmt, int index) {
   return view;
 }
 
+// The error text of a failed read of column `index`: a value of the wrong
+// storage class names the column; text that is not UTF-8 does not.
+std::string wrong_type_text(sqlite3_stmt* stmt, int index) {
+  const char* name = sqlite3_column_name(stmt, index);
+  return std::string("Invalid column type ") +
+         storage_class_name(sqlite3_column_type(stmt, index)) +
+         " at index: " + std::to_string(index) +
+         ", name: " + (name != nullptr ? name : "");
+}
+
+std::string not_utf8_text(int index) {
+  return "Conversion error from type Text at index: " + std::to_string(index) +
+         ", invalid utf-8 sequence";
+}
+
 }  // namespace
 
 Result<Statement> Statement::prepare(sqlite3* db, std::string_view sql) {
@@ -106,19 +121,6 @@ std::optional<Error> execute(sqlite3* db, std::string_view sql,
     if (!row) return row.error();
     if (!*row) return std::nullopt;
   }
-}
-
-std::string wrong_type_text(sqlite3_stmt* stmt, int index) {
-  const char* name = sqlite3_column_name(stmt, index);
-  return std::string("Invalid column type ") +
-         storage_class_name(sqlite3_column_type(stmt, index)) +
-         " at index: " + std::to_string(index) +
-         ", name: " + (name != nullptr ? name : "");
-}
-
-std::string not_utf8_text(int index) {
-  return "Conversion error from type Text at index: " + std::to_string(index) +
-         ", invalid utf-8 sequence";
 }
 
 void RowReader::fail(std::string text) {

@@ -71,11 +71,6 @@ Result<Statement> query_one(sqlite3* db, std::string_view sql,
 std::optional<Error> execute(sqlite3* db, std::string_view sql,
                              std::initializer_list<SqlArg> args = {});
 
-// The error text of a failed read of column `index`: a value of the wrong
-// storage class names the column; text that is not UTF-8 does not.
-std::string wrong_type_text(sqlite3_stmt* stmt, int index);
-std::string not_utf8_text(int index);
-
 // Reads the columns of the current row. Keeps the first read error; after
 // it, reads give defaults, so a whole row can be read before one check.
 class RowReader {
