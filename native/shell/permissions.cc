@@ -202,17 +202,18 @@ bool wildcard_match(std::string_view pattern, std::string_view text) {
 std::optional<std::string> check_call(const ResolvedPermissions& permissions,
                                       std::string_view name, std::string_view window_label,
                                       bool local) {
-  std::string refusal = "Command " + std::string(name) + " not allowed by ACL";
-  if (!local) return refusal;
+  auto refusal = [&] { return "Command " + std::string(name) + " not allowed by ACL"; };
+  if (!local) return refusal();
   if (!parse_facility_command(name)) return std::nullopt;
   std::string key(name);
-  if (permissions.denied.contains(key)) return refusal;
+  if (permissions.denied.contains(key)) return refusal();
   auto it = permissions.allowed.find(key);
-  if (it == permissions.allowed.end()) return refusal;
+  if (it == permissions.allowed.end()) return refusal();
   const ResolvedCommand& grant = it->second;
   bool window_ok = std::any_of(grant.windows.begin(), grant.windows.end(),
                                [&](const std::string& p) { return wildcard_match(p, window_label); });
-  return window_ok ? std::nullopt : std::optional<std::string>(refusal);
+  if (!window_ok) return refusal();
+  return std::nullopt;
 }
 
 }  // namespace bw
