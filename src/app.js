@@ -684,35 +684,29 @@ function uploadLogo(e) {
     return;
   }
   const reader = new FileReader();
-  reader.onload = async () => {
-    const url = reader.result;
-    try {
-      await DB.saveLogo(url);
-    } catch (err) {
-      console.error(err);
-      alert('Upload failed');
-      return;
-    }
-    bizData.logo = url;
-    renderLogo();
-    showToast('Logo uploaded');
-  };
+  reader.onload = () => storeLogo(() => DB.saveLogo(reader.result), reader.result,
+    'Logo uploaded', () => alert('Upload failed'));
   reader.readAsDataURL(file);
 }
 
 async function removeLogo() {
   if (!confirm('Remove the logo?')) return;
+  await storeLogo(() => DB.removeLogo(), null, 'Logo removed', () => showToast('Remove failed'));
+}
+
+// The page shows `logo` only once the service has stored it: after a failure the old
+// logo is still the stored one, so it stays on show.
+async function storeLogo(send, logo, doneText, onFail) {
   try {
-    await DB.removeLogo();
+    await send();
   } catch (err) {
-    // The logo is still stored: keep showing it rather than claim it is gone.
     console.error(err);
-    showToast('Remove failed');
+    onFail();
     return;
   }
-  bizData.logo = null;
+  bizData.logo = logo;
   renderLogo();
-  showToast('Logo removed');
+  showToast(doneText);
 }
 
 function openBizModal() { byId('bizModal').classList.add('open'); }
