@@ -937,7 +937,7 @@ function customersHTML(top, cur) {
   if (!top.length) return '<div class="customer-empty">No customer data yet</div>';
   return '<div class="customer-list">' + top.map(c =>
     '<div class="customer-row"><span><strong>' + esc(c.name) + '</strong> ' +
-      '<span class="customer-count">' + c.count + ' invoice' + (c.count > 1 ? 's' : '') + '</span></span>' +
+      '<span class="customer-count">' + plural(c.count, 'invoice') + '</span></span>' +
       '<span class="amount">' + esc(fmt(c.sum, cur)) + '</span></div>').join('') + '</div>';
 }
 
@@ -945,8 +945,7 @@ function showDashboard() {
   currentId = null;
   applyAllFilters();
   const cur = bizData.currency || 'USD';
-  const today = new Date().toISOString().slice(0, 10);
-  const f = dashboardFigures(invoices, today);
+  const f = dashboardFigures(invoices, todayUTC());
   byId('mainArea').innerHTML =
     '<div class="dashboard">' +
       '<h2 class="dash-title">Dashboard</h2>' +
