@@ -210,7 +210,7 @@ function invoiceRowHTML(inv) {
     '<div class="invoice-item-top"><span class="invoice-item-number">' + esc(inv.invoice_number || 'Draft') + '</span>' + badge + '</div>' +
     '<div class="invoice-item-customer">' + esc(inv.customer_name || 'No customer') + '</div>' +
     '<div class="invoice-item-meta"><span>' + esc(inv.invoice_date || '') + '</span>' +
-    '<span class="invoice-item-total">' + esc(fmt(inv.total, inv.currency || bizData.currency)) + '</span></div>' +
+    '<span class="invoice-item-total">' + esc(listedAmount(inv)) + '</span></div>' +
     '</div>';
 }
 
@@ -281,6 +281,9 @@ const TERMS = [
 const STATUSES = [['draft', 'Draft'], ['sent', 'Sent'], ['paid', 'Paid']];
 const FREQUENCIES = [['weekly', 'Every week'], ['monthly', 'Every month'], ['quarterly', 'Every quarter'], ['yearly', 'Every year']];
 const RECURRENCE_DAYS = { weekly: 7, monthly: 30, quarterly: 90, yearly: 365 };
+
+// The TERMS row of a key; an unknown key reads as due at once, with no label.
+function termOf(key) { return TERMS.find((t) => t[0] === key) || [key, undefined, 0]; }
 
 function optionsHTML(pairs, selected) {
   return pairs.map(([value, label]) =>
@@ -415,8 +418,7 @@ function applyTerms() {
   if (!term) return;
   const date = val('fDate');
   if (!date) return;
-  const row = TERMS.find((t) => t[0] === term);
-  const due = addDays(date, row ? row[2] : 0);
+  const due = addDays(date, termOf(term)[2]);
   if (due) document.getElementById('fDue').value = due;
 }
 
@@ -1061,7 +1063,7 @@ function printMetaHTML(status) {
   const row = (label, value) => '<tr><td>' + label + '</td><td>' + value + '</td></tr>';
   const due = val('fDue');
   const term = val('fTerms');
-  const terms = term ? (TERMS.find(t => t[0] === term) || [])[1] : '';
+  const terms = term ? termOf(term)[1] : '';
   return '<div class="invoice-meta"><div class="invoice-heading">INVOICE</div><table>' +
     row('Invoice #', '<strong>' + esc(val('fNum')) + '</strong>') +
     row('Date', esc(val('fDate'))) +
