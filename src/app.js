@@ -70,6 +70,67 @@ function esc(v) {
   return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
+// An error's message text when it has one, else the value itself (the service's error text).
+function errorText(e) {
+  return String(e !== null && e !== undefined && e.message !== undefined ? e.message : e);
+}
+
+// Loads whose failure could lead to an overwrite or a repeated number stay told on the page
+// until they succeed: what failed -> its notice.
+const LOAD_INVOICES = 'Invoices';
+const LOAD_BUSINESS = 'Business profile';
+const loadFailures = new Map();
+function noteLoad(what, err) {
+  if (err === undefined) {
+    loadFailures.delete(what);
+  } else {
+    console.error(err);
+    loadFailures.set(what, what + ' could not be loaded: ' + errorText(err));
+  }
+  const el = document.getElementById('loadNotice');
+  el.textContent = [...loadFailures.values()].join('\n');
+  el.hidden = loadFailures.size === 0;
+}
+
+// Text inputs hold at most 524,288 characters and drop line breaks; e-mail, url and date
+// inputs clean their text too, and a textarea's markup loses a leading line break. So a field
+// filled from stored text remembers it and what it shows: left as shown, it gives the stored
+// text back. An edit of a field that could not show all of its text would cut it: refused.
+const INPUT_MAX_CHARS = 524288;
+const filledFields = new WeakMap();
+function rememberFilled(el, text) {
+  if (el) filledFields.set(el, { text: text === undefined || text === null ? '' : String(text), shown: el.value });
+}
+function fillField(el, text) {
+  el.value = text;
+  rememberFilled(el, text);
+}
+function isCut(filled) {
+  return filled.text.length > INPUT_MAX_CHARS &&
+    filled.shown.length < filled.text.replace(/[\r\n]/g, '').trim().length;
+}
+// The text to send for field `id`.
+function formText(id) {
+  const el = document.getElementById(id);
+  if (!el) return '';
+  const filled = filledFields.get(el);
+  return filled && el.value === filled.shown ? filled.text : el.value;
+}
+// The first of the fields that was cut and has been edited, or null.
+function cutEdit(ids) {
+  for (const id of ids) {
+    const el = document.getElementById(id);
+    const filled = el && filledFields.get(el);
+    if (filled && el.value !== filled.shown && isCut(filled)) return { el, length: filled.text.length };
+  }
+  return null;
+}
+function refuseCutEdit(cut) {
+  alert('Not saved: this field holds ' + cut.length.toLocaleString('en-US') +
+    ' characters of stored text, more than it can show, so saving your edit would cut it.');
+  if (cut.el) cut.el.focus();
+}
+
 function showToast(message) {
   const t = document.getElementById('toast');
   t.textContent = message;
@@ -99,12 +160,7 @@ function placeholderHTML(text) {
 
 // ---- start-up and sidebar ----
 async function init() {
-  try {
-    const b = await DB.getBusiness();
-    if (b !== null && b !== undefined) bizData = b;
-  } catch (e) {
-    console.error(e);
-  }
+  await loadBusiness();
   prefillBiz();
   await loadList();
   await loadCustomers();
@@ -126,8 +182,9 @@ function closeSidebarMobile() {
 async function loadList() {
   try {
     invoices = (await DB.listInvoices()) || [];
+    noteLoad(LOAD_INVOICES);
   } catch (e) {
-    console.error(e);
+    noteLoad(LOAD_INVOICES, e);
     invoices = [];
   }
   applyAllFilters();
@@ -290,11 +347,14 @@ function optionsHTML(pairs, selected) {
     '<option value="' + esc(value) + '"' + (value === selected ? ' selected' : '') + '>' + esc(label) + '</option>').join('');
 }
 
-function newInvoice() {
+// A number proposed from a list that did not load could repeat a stored one: the list is
+// asked again, and while it fails the number is left for the user to fill in.
+async function newInvoice() {
+  if (loadFailures.has(LOAD_INVOICES)) await loadList();
   currentId = null;
   applyAllFilters();
   renderForm({
-    invoice_number: nextNumber(),
+    invoice_number: loadFailures.has(LOAD_INVOICES) ? '' : nextNumber(),
     invoice_date: todayUTC(),
     status: 'draft',
     items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
@@ -403,7 +463,19 @@ function renderForm(inv) {
   window._items = items;
   renderRows();
   calcTotals();
+  for (const [id, key] of FORM_TEXTS) {
+    rememberFilled(document.getElementById(id), key === 'paid_date' ? inv.paid_date || todayUTC() : inv[key]);
+  }
 }
+
+// The editor's text fields and the stored fields they are filled from.
+const FORM_TEXTS = [
+  ['fNum', 'invoice_number'], ['fCustName', 'customer_name'], ['fCustEmail', 'customer_email'],
+  ['fCustPhone', 'customer_phone'], ['fCustAddr', 'customer_address'], ['fDate', 'invoice_date'],
+  ['fDue', 'due_date'], ['fNotes', 'notes'], ['fSerial', 'warranty_serial'],
+  ['fWarStart', 'warranty_start'], ['fWarEnd', 'warranty_end'], ['fPaidDate', 'paid_date'],
+  ['fPaymentLink', 'payment_link'],
+];
 
 // The currency choice drives every symbol in the form, the flat-discount option included.
 function changeCurrency() {
@@ -475,7 +547,12 @@ function renderRows() {
       '<td class="row-total">' + esc(s + toFixed2(lineAmount(item))) + '</td>' +
       '<td><button type="button" class="remove-row" title="Remove line" onclick="removeRow(' + i + ')">×</button></td>' +
     '</tr>').join('');
+  const rows = document.getElementById('itemsBody').rows;
+  window._items.forEach((item, i) => rememberFilled(rows[i].cells[0].firstChild, item.description));
 }
+
+// Line items whose description was cut by its field and then edited: item -> the stored length.
+const cutItems = new WeakMap();
 
 function pickCatalog(index, text) {
   const wanted = String(text).toLowerCase();
@@ -505,8 +582,10 @@ function removeRow(index) {
 function updateRow(index, key, text) {
   const item = window._items[index];
   if (!item) return;
-  item[key] = String(text);
   const row = document.getElementById('itemsBody').rows[index];
+  const filled = key === 'description' && row ? filledFields.get(row.cells[0].firstChild) : undefined;
+  if (filled && isCut(filled) && !cutItems.has(item)) cutItems.set(item, filled.text.length);
+  item[key] = String(text);
   if (row) row.cells[3].textContent = sym(formCurrency()) + toFixed2(lineAmount(item));
   calcTotals();
 }
@@ -539,28 +618,28 @@ function formInvoiceInput() {
   const recurring = document.getElementById('fRecurring');
   return {
     id: currentId || 0,
-    invoice_number: val('fNum'),
-    customer_name: val('fCustName'),
-    customer_email: val('fCustEmail'),
-    customer_phone: val('fCustPhone'),
-    customer_address: val('fCustAddr'),
-    invoice_date: val('fDate'),
-    due_date: val('fDue'),
+    invoice_number: formText('fNum'),
+    customer_name: formText('fCustName'),
+    customer_email: formText('fCustEmail'),
+    customer_phone: formText('fCustPhone'),
+    customer_address: formText('fCustAddr'),
+    invoice_date: formText('fDate'),
+    due_date: formText('fDue'),
     items: JSON.stringify(window._items || []),
     subtotal: round2(t.subtotal),
     tax: t.taxRate,
     total: round2(t.total),
-    notes: val('fNotes'),
-    warranty_serial: val('fSerial'),
-    warranty_start: val('fWarStart'),
-    warranty_end: val('fWarEnd'),
+    notes: formText('fNotes'),
+    warranty_serial: formText('fSerial'),
+    warranty_start: formText('fWarStart'),
+    warranty_end: formText('fWarEnd'),
     status: val('fStatus'),
     currency: val('fCurrency'),
-    paid_date: val('fPaidDate'),
+    paid_date: formText('fPaidDate'),
     payment_terms: val('fTerms'),
     discount_type: t.discountType,
     discount_value: t.discountValue,
-    payment_link: val('fPaymentLink'),
+    payment_link: formText('fPaymentLink'),
     recurring: recurring && recurring.checked ? 1 : 0,
     recurring_frequency: val('fRecurringFreq'),
   };
@@ -570,10 +649,25 @@ function formInvoiceInput() {
 // and then updates the row that the first created instead of inserting another.
 let saveChain = Promise.resolve();
 function saveInvoice() {
+  const cut = cutFormEdit();
+  if (cut) {
+    refuseCutEdit(cut);
+    return saveChain;
+  }
   const form = document.getElementById('invoiceForm');
   const input = formInvoiceInput();
   saveChain = saveChain.then(() => sendInvoice(form, input));
   return saveChain;
+}
+
+function cutFormEdit() {
+  const cut = cutEdit(FORM_TEXTS.map(([id]) => id));
+  if (cut) return cut;
+  const items = window._items || [];
+  const i = items.findIndex((item) => cutItems.has(item));
+  if (i < 0) return null;
+  const row = document.getElementById('itemsBody').rows[i];
+  return { el: row && row.cells[0].firstChild, length: cutItems.get(items[i]) };
 }
 
 async function sendInvoice(form, input) {
@@ -583,7 +677,7 @@ async function sendInvoice(form, input) {
   try {
     id = await DB.saveInvoice(input);
   } catch (e) {
-    showToast('Save failed: ' + (e !== null && e !== undefined && e.message !== undefined ? e.message : e));
+    showToast('Save failed: ' + errorText(e));
     return;
   }
   if (sameForm && form.isConnected) currentId = id;
@@ -651,13 +745,38 @@ const LOGO_MAX_BYTES = 2 * 1024 * 1024;
 
 function byId(id) { return document.getElementById(id); }
 
+// True once bizData holds the stored profile. Until then the dialog shows defaults that the
+// user never saw stored, so it says why and Save sends nothing.
+let bizLoaded = false;
+
+async function loadBusiness() {
+  try {
+    const b = await DB.getBusiness();
+    if (b !== null && b !== undefined) bizData = b;
+    bizLoaded = true;
+    noteLoad(LOAD_BUSINESS);
+  } catch (e) {
+    noteLoad(LOAD_BUSINESS, e);
+  }
+  return bizLoaded;
+}
+
 function prefillBiz() {
-  byId('bizName').value = bizData.name || '';
-  byId('bizEmail').value = bizData.email || '';
-  byId('bizPhone').value = bizData.phone || '';
-  byId('bizAddress').value = bizData.address || '';
+  fillField(byId('bizName'), bizData.name || '');
+  fillField(byId('bizEmail'), bizData.email || '');
+  fillField(byId('bizPhone'), bizData.phone || '');
+  fillField(byId('bizAddress'), bizData.address || '');
   byId('bizCurrency').value = bizData.currency || 'USD';
-  byId('bizPrefix').value = bizData.invoice_prefix || 'INV-';
+  fillField(byId('bizPrefix'), bizData.invoice_prefix || 'INV-');
+  renderLogo();
+}
+
+// Asks for the profile again while it has not loaded, and refills the dialog once it has.
+async function retryBusiness() {
+  if (!bizLoaded && await loadBusiness()) prefillBiz();
+  const note = byId('bizLoadNotice');
+  note.textContent = bizLoaded ? '' : loadFailures.get(LOAD_BUSINESS) + '. Save is off until it loads.';
+  note.hidden = bizLoaded;
   renderLogo();
 }
 
@@ -671,11 +790,11 @@ function renderLogo() {
     img.alt = '';
     img.src = bizData.logo;
     box.appendChild(img);
-    btn.style.display = 'inline-flex';
   } else {
     box.innerHTML = '<span class="logo-none">No logo</span>';
-    btn.style.display = 'none';
   }
+  // While the profile cannot be read its logo is unknown, and may be what breaks it.
+  btn.style.display = bizData.logo || !bizLoaded ? 'inline-flex' : 'none';
 }
 
 function uploadLogo(e) {
@@ -694,6 +813,7 @@ function uploadLogo(e) {
 async function removeLogo() {
   if (!confirm('Remove the logo?')) return;
   await storeLogo(() => DB.removeLogo(), null, 'Logo removed', () => showToast('Remove failed'));
+  await retryBusiness();
 }
 
 // The page shows `logo` only once the service has stored it: after a failure the old
@@ -711,18 +831,33 @@ async function storeLogo(send, logo, doneText, onFail) {
   showToast(doneText);
 }
 
-function openBizModal() { byId('bizModal').classList.add('open'); }
+async function openBizModal() {
+  if (!bizLoaded) await retryBusiness();
+  byId('bizModal').classList.add('open');
+}
 
 function closeBizModal() { byId('bizModal').classList.remove('open'); }
 
+const BIZ_TEXTS = [['bizName', 'name'], ['bizEmail', 'email'], ['bizPhone', 'phone'],
+  ['bizAddress', 'address'], ['bizPrefix', 'invoice_prefix']];
+
 async function saveBiz() {
+  if (!bizLoaded) {
+    showToast('Not saved: the business profile could not be loaded');
+    return;
+  }
+  const cut = cutEdit(BIZ_TEXTS.map(([id]) => id));
+  if (cut) {
+    refuseCutEdit(cut);
+    return;
+  }
   const input = {
-    name: byId('bizName').value,
-    email: byId('bizEmail').value,
-    phone: byId('bizPhone').value,
-    address: byId('bizAddress').value,
+    name: formText('bizName'),
+    email: formText('bizEmail'),
+    phone: formText('bizPhone'),
+    address: formText('bizAddress'),
     currency: byId('bizCurrency').value,
-    invoice_prefix: byId('bizPrefix').value || 'INV-',
+    invoice_prefix: formText('bizPrefix') || 'INV-',
   };
   try {
     await DB.saveBusiness(input);
@@ -732,6 +867,7 @@ async function saveBiz() {
     return;
   }
   Object.assign(bizData, input);
+  for (const [id, key] of BIZ_TEXTS) rememberFilled(byId(id), input[key]);
   closeBizModal();
   showToast('Business info saved');
 }
@@ -759,7 +895,7 @@ function autofillCustomer(name) {
   if (!c) return;
   [['fCustPhone', 'phone'], ['fCustEmail', 'email'], ['fCustAddr', 'address']].forEach(([id, k]) => {
     const el = byId(id);
-    if (el && !el.value) el.value = c[k] || '';
+    if (el && !el.value) fillField(el, c[k] || '');
   });
 }
 
@@ -776,7 +912,7 @@ function openCustomerPicker() {
   if (!c) return;
   [['fCustName', 'name'], ['fCustEmail', 'email'], ['fCustPhone', 'phone'], ['fCustAddr', 'address']].forEach(([id, k]) => {
     const el = byId(id);
-    if (el) el.value = c[k] || '';
+    if (el) fillField(el, c[k] || '');
   });
 }
 
@@ -982,8 +1118,15 @@ function buildInvoiceMessage(inv) {
     ' from ' + (bizData.name || 'us') + '.';
 }
 
-function openShareLink(url) {
-  DB.openUrl(url).catch(err => console.error(err));
+// Only a link that opened marks the draft as sent.
+async function openShareLink(url) {
+  try {
+    await DB.openUrl(url);
+  } catch (err) {
+    console.error(err);
+    showToast('Could not open the link: ' + errorText(err));
+    return;
+  }
   markAsSent();
 }
 

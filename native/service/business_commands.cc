@@ -31,15 +31,18 @@ Result<std::string> get_business(DbState& db) {
 }
 
 Result<std::string> save_business(DbState& db, const BusinessInput& b) {
-  return run_answering_null(db, kUpdateSql,
-                   {b.name, b.email, b.phone, b.address, or_default(b.currency, "USD"),
-                    or_default(b.invoice_prefix, "INV-")});
+  return run_on_existing_row(db, kUpdateSql,
+                             {b.name, b.email, b.phone, b.address, or_default(b.currency, "USD"),
+                              or_default(b.invoice_prefix, "INV-")},
+                             kBusinessMissing);
 }
 
 Result<std::string> save_logo(DbState& db, const std::string& logo) {
-  return run_answering_null(db, kLogoSql, {logo});
+  return run_on_existing_row(db, kLogoSql, {logo}, kBusinessMissing);
 }
 
-Result<std::string> remove_logo(DbState& db) { return run_answering_null(db, kRemoveLogoSql, {}); }
+Result<std::string> remove_logo(DbState& db) {
+  return run_on_existing_row(db, kRemoveLogoSql, {}, kBusinessMissing);
+}
 
 }  // namespace bw

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "service/db_state.h"
 #include "service/records.h"
 #include "service/result.h"
 
 namespace bw {
+
+// The answer of the three writing commands when row 1 is missing.
+inline constexpr std::string_view kBusinessMissing = "Business profile no longer exists";
 
 Result<std::string> get_business(DbState& db);
 // Blank currency and prefix become "USD" and "INV-"; the logo stays.

@@ -61,12 +61,19 @@ TEST_F(BusinessTest, StoredEmptyTextsStayEmptyAndNullsTakeDefaults) {
   EXPECT_EQ(call("get_business"), err(R"("Invalid column type Blob at index: 4, name: logo")"));
 }
 
-TEST_F(BusinessTest, WithoutRowOneReadsFailAndWritesStoreNothing) {
+TEST_F(BusinessTest, WithoutRowOneEveryCommandFailsAndNothingIsStored) {
   sql("DELETE FROM business");
-  EXPECT_EQ(call("get_business"), err(R"("Query returned no rows")"));
-  EXPECT_EQ(call("save_business", R"({"business":{"name":"B"}})"), ok("null"));
-  EXPECT_EQ(call("save_logo", R"({"logo":"x"})"), ok("null"));
-  EXPECT_EQ(call("remove_logo"), ok("null"));
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"get_business", "{}", R"("Query returned no rows")"},
+      {"save_business", R"({"business":{"name":"B"}})", R"("Business profile no longer exists")"},
+      {"save_logo", R"({"logo":"x"})", R"("Business profile no longer exists")"},
+      {"remove_logo", "{}", R"("Business profile no longer exists")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(c.command, c.args), err(c.error)) << c.command;
   EXPECT_EQ(query("SELECT count(*) FROM business"), "0");
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "service/db_state.h"
 #include "service/json_writer.h"
@@ -15,6 +17,15 @@ namespace bw {
 // Runs `sql` with `args` under the lock; answers "null" or its error.
 Result<std::string> run_answering_null(DbState& db, const char* sql,
                                        std::initializer_list<SqlArg> args);
+
+// An update of a row that is not there stores nothing, so it must not
+// answer as a save: `missing` when the last statement on `conn` changed no row.
+std::optional<Error> require_changed_row(sqlite3* conn, std::string_view missing);
+
+// As run_answering_null, but answers `missing` when no row was changed.
+Result<std::string> run_on_existing_row(DbState& db, const char* sql,
+                                        std::initializer_list<SqlArg> args,
+                                        std::string_view missing);
 
 // Runs the query `sql` under the lock; answers its rows as records R.
 template <class R>

@@ -31,13 +31,19 @@ Result<std::string> list_customers(DbState& db) {
 Result<std::string> save_customer(DbState& db, const CustomerInput& c) {
   if (is_blank(c.name)) return Error{std::string(kNameRequired)};
   return lock_db(db, [&c](sqlite3* conn) -> Result<std::string> {
-    bool insert = c.id < 1;
-    std::optional<Error> error =
-        insert ? execute(conn, kInsertCustomerSql, {c.name, c.email, c.phone, c.address, c.notes})
-               : execute(conn, kUpdateCustomerSql,
-                         {c.name, c.email, c.phone, c.address, c.notes, c.id});
-    if (error) return *error;
-    return json_integer(insert ? sqlite3_last_insert_rowid(conn) : c.id);
+    if (c.id < 1) {
+      if (auto error = execute(conn, kInsertCustomerSql,
+                               {c.name, c.email, c.phone, c.address, c.notes})) {
+        return *error;
+      }
+      return json_integer(sqlite3_last_insert_rowid(conn));
+    }
+    if (auto error = execute(conn, kUpdateCustomerSql,
+                             {c.name, c.email, c.phone, c.address, c.notes, c.id})) {
+      return *error;
+    }
+    if (auto error = require_changed_row(conn, kCustomerMissing)) return *error;
+    return json_integer(c.id);
   });
 }
 
@@ -52,7 +58,8 @@ Result<std::string> list_catalog(DbState& db) {
 Result<std::string> save_catalog_item(DbState& db, const CatalogInput& item) {
   if (is_blank(item.name)) return Error{std::string(kNameRequired)};
   if (item.id < 1) return run_answering_null(db, kInsertItemSql, {item.name, item.price});
-  return run_answering_null(db, kUpdateItemSql, {item.name, item.price, item.id});
+  return run_on_existing_row(db, kUpdateItemSql, {item.name, item.price, item.id},
+                             kCatalogItemMissing);
 }
 
 Result<std::string> delete_catalog_item(DbState& db, int64_t id) {

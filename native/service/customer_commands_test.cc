@@ -23,7 +23,6 @@ TEST_F(CustomerTest, NameRequiredForBlankNamesOnly) {
 
 TEST_F(CustomerTest, SaveInsertsOrUpdatesByTheGivenId) {
   EXPECT_EQ(call("save_customer", R"({"customer":{"id":-3,"name":"A"}})"), ok("1"));
-  EXPECT_EQ(call("save_customer", R"({"customer":{"id":7,"name":"Z"}})"), ok("7"));
   EXPECT_EQ(query("SELECT group_concat(id||name) FROM customers"), "1A");
   sql("UPDATE customers SET created_at='2000-01-01 00:00:00', updated_at='2000-01-01 00:00:00'");
   EXPECT_EQ(call("save_customer", R"({"customer":[1,"B","e","p","a","n"]})"), ok("1"));
@@ -33,8 +32,25 @@ TEST_F(CustomerTest, SaveInsertsOrUpdatesByTheGivenId) {
 
   EXPECT_EQ(call("save_catalog_item", R"({"item":{"name":"W","price":12.5}})"), ok("null"));
   EXPECT_EQ(call("save_catalog_item", R"({"item":{"id":1,"name":"V","price":3}})"), ok("null"));
-  EXPECT_EQ(call("save_catalog_item", R"({"item":{"id":9,"name":"X","price":3}})"), ok("null"));
   EXPECT_EQ(query("SELECT group_concat(id||name||price) FROM catalog"), "1V3.0");
+}
+
+TEST_F(CustomerTest, AnUpdateOfAnUnknownIdFailsAndStoresNothing) {
+  ASSERT_TRUE(call("save_customer", R"({"customer":{"name":"A"}})").ok);
+  ASSERT_TRUE(call("save_catalog_item", R"({"item":{"name":"W"}})").ok);
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"save_customer", R"({"customer":{"id":7,"name":"Z"}})", R"("Customer no longer exists")"},
+      {"save_catalog_item", R"({"item":{"id":9,"name":"X","price":3}})",
+       R"("Catalog item no longer exists")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(c.command, c.args), err(c.error)) << c.command;
+  EXPECT_EQ(query("SELECT group_concat(id||name) FROM customers") + "," +
+                query("SELECT group_concat(id||name) FROM catalog"),
+            "1A,1W");
 }
 
 TEST_F(CustomerTest, ListsSortByBytes) {

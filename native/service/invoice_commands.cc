@@ -168,6 +168,9 @@ Result<std::string> save_invoice(DbState& db, const InvoiceInput& invoice) {
     }
     auto done = stmt->step();
     if (!done) return done.error();
+    if (!insert) {
+      if (auto error = require_changed_row(conn, kInvoiceMissing)) return *error;
+    }
     int64_t id = insert ? sqlite3_last_insert_rowid(conn) : fixed.id;
     add_customer_if_new(conn, fixed);
     return json_integer(id);

@@ -16,8 +16,12 @@ namespace bw {
 
 Result<std::string> list_invoices(DbState& db);
 Result<std::string> get_invoice(DbState& db, int64_t id);
+// The answer of an update of an invoice that is not stored.
+inline constexpr std::string_view kInvoiceMissing = "Invoice no longer exists";
+
 // Inserts (id < 1) or updates, then adds the customer when no saved
-// customer has the trimmed name (compared with SQLite's ASCII LOWER).
+// customer has the trimmed name (compared with SQLite's ASCII LOWER). An
+// update that finds no invoice answers kInvoiceMissing and adds nothing.
 Result<std::string> save_invoice(DbState& db, const InvoiceInput& invoice);
 Result<std::string> delete_invoice(DbState& db, int64_t id);
 // Copies invoice `id` under the next number, dated today, as a draft.

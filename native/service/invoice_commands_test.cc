@@ -29,9 +29,19 @@ TEST_F(InvoiceTest, InsertOrUpdateByTheGivenId) {
   EXPECT_EQ(save(R"("id":-5,"invoice_number":"B")"), ok("2"));
   EXPECT_EQ(save(R"("invoice_number":"C")"), ok("3"));
   EXPECT_EQ(save(R"("id":2,"invoice_number":"B2")"), ok("2"));
-  EXPECT_EQ(save(R"("id":7,"invoice_number":"Z","customer_name":"New")"), ok("7"));
   EXPECT_EQ(query("SELECT group_concat(id||invoice_number) FROM invoices"), "1A,2B2,3C");
-  EXPECT_EQ(query("SELECT name FROM customers"), "New");
+}
+
+TEST_F(InvoiceTest, AnUpdateOfAnInvoiceThatIsNotStoredFailsAndStoresNothing) {
+  ASSERT_EQ(save(R"("invoice_number":"A")"), ok("1"));
+  sql("DELETE FROM invoices WHERE id=1");
+  // Never stored, and deleted by other means since it was opened.
+  for (const char* id : {"7", "1"}) {
+    EXPECT_EQ(save(std::string(R"("id":)") + id + R"(,"invoice_number":"Z","customer_name":"New")"),
+              err(R"("Invoice no longer exists")"))
+        << id;
+  }
+  EXPECT_EQ(query("SELECT count(*) FROM invoices") + query("SELECT count(*) FROM customers"), "00");
 }
 
 TEST_F(InvoiceTest, PaymentDateAndCurrencyRules) {

@@ -1,0 +1,245 @@
+// What the user is told when a load, a save or a link fails, and that nothing
+// stored is overwritten or cut behind their back, driven through the real program.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import test from 'node:test';
+import { call, inPage, makeSandbox, pause, startProgram, waitFor, withProgram } from './lib/index.mjs';
+
+const sqlite = (box, sql) => execFileSync('sqlite3', [box.dbPath], { input: sql, encoding: 'utf8' }).trim();
+
+// Runs fn(app) on the program started on `box`, then closes it.
+async function session(box, fn) {
+  const app = await startProgram({ sandbox: box });
+  try {
+    await fn(app);
+  } finally {
+    await app.close();
+  }
+}
+
+// Every notice the page shows is recorded, so a quick second notice cannot hide the first.
+async function recordNotices(b) {
+  await b.execute(() => {
+    const el = document.getElementById('toast');
+    window.__notices = [];
+    new MutationObserver(() => {
+      if (el.classList.contains('show')) window.__notices.push(el.textContent);
+    }).observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+}
+
+async function notice(b, test) {
+  return waitFor(() => b.execute((source) => {
+    const match = new Function(`return (${source})`)();
+    return window.__notices.find(match) ?? null;
+  }, test.toString()), { timeout: 8000, what: `a notice matching ${test}` });
+}
+
+async function answerBox(b, { accept = true } = {}) {
+  const text = await waitFor(() => b.getAlertText().catch(() => null), { timeout: 5000, what: 'a message box' });
+  if (accept) await b.acceptAlert(); else await b.dismissAlert();
+  return text;
+}
+
+const button = (b, label, within = '') => b.$(`${within}//button[normalize-space()="${label}"]`);
+const click = async (b, label, within) => (await button(b, label, within)).click();
+const inBiz = '//div[@id="bizModal"]';
+
+// Sets a field as typing and leaving it would (input, then change).
+async function setField(b, selector, value) {
+  await b.execute((sel, v) => {
+    const el = document.querySelector(sel);
+    el.value = v;
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }, selector, value);
+}
+
+const shownNotice = (b, id) => b.execute((i) => {
+  const el = document.getElementById(i);
+  return el.hidden ? null : el.textContent;
+}, id);
+
+async function openEntry(b, number) {
+  const entry = await b.$(`//div[contains(@class,"invoice-item")][.//*[normalize-space()="${number}"]]`);
+  await entry.click();
+  await waitFor(async () => (await b.$('#fNum').getValue().catch(() => null)) === number,
+    { timeout: 5000, what: `invoice ${number} in the editor` });
+}
+
+test('a list that fails to load is told, and no number is proposed from it', async () => {
+  const box = await makeSandbox();
+  try {
+    await session(box, async (app) => {
+      for (const n of ['INV-0001', 'INV-0002']) {
+        await call(app.browser, 'save_invoice', { invoice: { invoice_number: n, customer_name: 'Ann' } });
+      }
+    });
+    sqlite(box, "UPDATE invoices SET customer_name = CAST(X'41FF42' AS TEXT) WHERE id = 2;");
+    await session(box, async (app) => {
+      const b = app.browser;
+      const told = 'Invoices could not be loaded: Conversion error from type Text at index: 2, invalid utf-8 sequence';
+      await waitFor(async () => (await shownNotice(b, 'loadNotice')) === told,
+        { timeout: 8000, what: 'the load-failure notice' });
+      assert.equal(await b.$('#invoiceList .empty-list').getText(), 'No invoices match this filter.');
+      assert.equal(await b.$('#cAll').getText(), '0');
+      // "+ New" asks again; while the list fails, it proposes no number.
+      await click(b, '+ New');
+      await waitFor(() => b.$('#fNum').isExisting(), { timeout: 5000, what: 'the editor' });
+      assert.equal(await b.$('#fNum').getValue(), '');
+      assert.equal(await shownNotice(b, 'loadNotice'), told);
+      // Mended from outside: the next "+ New" loads the list and numbers after it.
+      sqlite(box, "UPDATE invoices SET customer_name = 'Bob' WHERE id = 2;");
+      await click(b, '+ New');
+      await waitFor(async () => (await b.$('#fNum').getValue()) === 'INV-0003',
+        { timeout: 5000, what: 'the number after the loaded list' });
+      assert.equal(await shownNotice(b, 'loadNotice'), null);
+      assert.equal(await b.$('#cAll').getText(), '2');
+    });
+  } finally {
+    await box.remove();
+  }
+});
+
+test('a profile that fails to load is not overwritten, and removing the logo mends it', async () => {
+  const box = await makeSandbox();
+  const profile = () => sqlite(box, 'SELECT name, email, phone, address, currency, invoice_prefix FROM business;');
+  try {
+    await session(box, async (app) => {
+      await call(app.browser, 'save_business', { business: { name: 'Acme', email: 'hi@acme.example', phone: '1',
+        address: 'Road 1', currency: 'EUR', invoice_prefix: 'AC-' } });
+    });
+    sqlite(box, "UPDATE business SET logo = CAST(X'6461746112FF' AS TEXT) WHERE id = 1;");
+    const stored = profile();
+    assert.equal(stored, 'Acme|hi@acme.example|1|Road 1|EUR|AC-');
+    await session(box, async (app) => {
+      const b = app.browser;
+      await recordNotices(b);
+      const told = 'Business profile could not be loaded: Conversion error from type Text at index: 4, invalid utf-8 sequence';
+      await waitFor(async () => (await shownNotice(b, 'loadNotice')) === told,
+        { timeout: 8000, what: 'the load-failure notice' });
+
+      // The dialog asks again, says why, and its Save sends nothing.
+      await click(b, 'Business');
+      await waitFor(async () => (await shownNotice(b, 'bizLoadNotice')) === `${told}. Save is off until it loads.`,
+        { timeout: 5000, what: 'the dialog notice' });
+      await setField(b, '#bizPhone', '555');
+      await click(b, 'Save', inBiz);
+      await notice(b, (t) => t === 'Not saved: the business profile could not be loaded');
+      assert.equal(await b.$('#bizModal').getAttribute('class'), 'modal-bg open');
+      assert.equal(profile(), stored);
+
+      // Remove is offered although no logo could be read; it clears the damaged logo, and the
+      // profile then loads into the dialog.
+      assert.ok(await b.$('#removeLogoBtn').isDisplayed());
+      await click(b, 'Remove', inBiz);
+      assert.equal(await answerBox(b), 'Remove the logo?');
+      await notice(b, (t) => t === 'Logo removed');
+      await waitFor(async () => (await shownNotice(b, 'bizLoadNotice')) === null,
+        { timeout: 5000, what: 'the dialog notice to go' });
+      assert.equal(await shownNotice(b, 'loadNotice'), null);
+      assert.deepEqual(await b.execute(() => ['bizName', 'bizEmail', 'bizPhone', 'bizAddress', 'bizCurrency', 'bizPrefix']
+        .map((id) => document.getElementById(id).value)), ['Acme', 'hi@acme.example', '1', 'Road 1', 'EUR', 'AC-']);
+      assert.equal(sqlite(box, 'SELECT quote(logo) FROM business;'), 'NULL');
+      await setField(b, '#bizPhone', '555');
+      await click(b, 'Save', inBiz);
+      await notice(b, (t) => t === 'Business info saved');
+      assert.equal(profile(), 'Acme|hi@acme.example|555|Road 1|EUR|AC-');
+    });
+  } finally {
+    await box.remove();
+  }
+});
+
+test('saving an invoice deleted by other means fails and keeps the form', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await recordNotices(b);
+    await call(b, 'save_invoice', { invoice: { invoice_number: 'INV-0001', customer_name: 'Ann' } });
+    await inPage(b, () => init());
+    await openEntry(b, 'INV-0001');
+    await setField(b, '#fNotes', 'typed, not yet saved');
+    await call(b, 'delete_invoice', { id: 1 });
+    await click(b, 'Save Invoice');
+    await notice(b, (t) => t === 'Save failed: Invoice no longer exists');
+    assert.deepEqual(await b.execute(() => [currentId, document.getElementById('fNum').value,
+      document.getElementById('fNotes').value]), [1, 'INV-0001', 'typed, not yet saved']);
+    assert.deepEqual(await call(b, 'list_invoices'), []);
+  });
+});
+
+test('a share link that cannot be opened is told and leaves the draft as it was', async (t) => {
+  // No handler for any link: the desktop's opener answers an error.
+  const prepare = async (box) => {
+    await fs.rm(path.join(box.configHome, 'mimeapps.list'));
+    await fs.rm(path.join(box.dataHome, 'applications'), { recursive: true });
+  };
+  await withProgram(t, { prepare }, async (app) => {
+    const b = app.browser;
+    await recordNotices(b);
+    await call(b, 'save_invoice', { invoice: { invoice_number: 'INV-0001', customer_name: 'Ann',
+      customer_email: 'ann@example.com', customer_phone: '+1 214 555 1234' } });
+    await inPage(b, () => init());
+    await b.execute(() => {
+      const send = DB.saveInvoice;
+      window.__saves = 0;
+      DB.saveInvoice = (inv) => { window.__saves++; return send(inv); };
+    });
+    await openEntry(b, 'INV-0001');
+    for (const via of ['Email', 'WhatsApp']) {
+      await click(b, via);
+      const text = await notice(b, (t) => t.startsWith('Could not open the link: '));
+      assert.ok(text.length > 'Could not open the link: '.length, text);
+      await b.execute(() => window.__notices.splice(0));
+    }
+    await pause(500);
+    assert.equal(await b.$('#fStatus').getValue(), 'draft');
+    assert.equal(await b.execute(() => window.__saves), 0);
+    assert.equal((await call(b, 'get_invoice', { id: 1 })).status, 'draft');
+  });
+});
+
+test('stored texts that a field cannot show whole come back unchanged, and an edit that would cut one is refused', async (t) => {
+  const long = 'N'.repeat(600000) + 'tail';
+  const stored = {
+    invoice_number: 'INV-0001', customer_name: long, customer_email: ' ann@example.com ',
+    customer_address: 'Line 1\nLine 2', due_date: 'soon', payment_link: `https://pay.example/${long}`,
+    notes: '\nfirst line\r\nsecond', items: JSON.stringify([{ description: long, qty: 1, price: 2 }]),
+    subtotal: 2, total: 2,
+  };
+  const fields = Object.keys(stored);
+  const pick = (inv) => Object.fromEntries(fields.map((k) => [k, inv[k]]));
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await recordNotices(b);
+    await call(b, 'save_invoice', { invoice: stored });
+    await call(b, 'save_business', { business: { name: long, email: 'hi@acme.example', currency: 'USD' } });
+    await inPage(b, () => init());
+    await openEntry(b, 'INV-0001');
+    // The field shows less than is stored.
+    assert.ok((await b.execute(() => document.getElementById('fCustName').value.length)) < long.length);
+
+    await setField(b, '#fCustPhone', '555');
+    await click(b, 'Save Invoice');
+    await notice(b, (t) => t === 'Invoice saved');
+    assert.deepEqual(pick(await call(b, 'get_invoice', { id: 1 })), stored);
+
+    // Editing the cut name would lose its tail: refused, nothing sent, the field in focus.
+    await setField(b, '#fCustName', 'Ann');
+    await click(b, 'Save Invoice');
+    assert.equal(await answerBox(b), 'Not saved: this field holds 600,004 characters of stored text, ' +
+      'more than it can show, so saving your edit would cut it.');
+    assert.equal(await b.execute(() => document.activeElement.id), 'fCustName');
+    assert.deepEqual(pick(await call(b, 'get_invoice', { id: 1 })), stored);
+
+    // The business dialog keeps a name it cannot show whole when only the phone changes.
+    await click(b, 'Business');
+    await setField(b, '#bizPhone', '777');
+    await click(b, 'Save', inBiz);
+    await notice(b, (t) => t === 'Business info saved');
+    const biz = await call(b, 'get_business');
+    assert.deepEqual([biz.name === long, biz.phone], [true, '777']);
+  });
+});
