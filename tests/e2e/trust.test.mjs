@@ -180,7 +180,7 @@ test('a share link that cannot be opened is told and leaves the draft as it was'
     const b = app.browser;
     await recordNotices(b);
     await call(b, 'save_invoice', { invoice: { invoice_number: 'INV-0001', customer_name: 'Ann',
-      customer_email: 'ann@example.com', customer_phone: '+1 214 555 1234' } });
+      customer_email: 'ann@example.com', customer_phone: '+1 214 555 1234', status: 'draft' } });
     await inPage(b, () => init());
     await b.execute(() => {
       const send = DB.saveInvoice;
