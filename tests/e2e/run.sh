@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs the end-to-end tests of the real program: every tests/e2e/*.test.mjs, or
-# the files named as arguments, with `node --test` under Xvfb. Each program run
-# also gets a private X server (lib/display.mjs), so test files run side by side.
+# Runs the end-to-end tests of the real program: every tests/e2e/*.test.mjs and
+# tests/faults/ui_faults.test.mjs, or the files named as arguments, with
+# `node --test` under Xvfb. Each program run also gets a private X server
+# (lib/display.mjs), so test files run side by side.
 #
 # BW_E2E_JOBS     test files at once (default 4)
 # BW_E2E_TIMEOUT  seconds for the whole suite before it is killed (default 600)
@@ -13,7 +14,8 @@ repo=$(cd "$here/../.." && pwd)
 files=""
 for f in "$@"; do files="$files $(realpath "$f")"; done
 cd "$here"
-[ -n "$files" ] || files=$(ls ./*.test.mjs 2>/dev/null || true)
+# By default also the page's fault cases (tests/faults/long.sh runs their slow one).
+[ -n "$files" ] || files="$(ls ./*.test.mjs 2>/dev/null || true) $(realpath ../faults/ui_faults.test.mjs)"
 if [ -z "$files" ]; then echo "e2e: no test files"; exit 0; fi
 
 program=${BW_E2E_PROGRAM:-$repo/build/native/app/brindlewick-invoice}

@@ -26,7 +26,7 @@ step "fuzzing invoke_handler" fuzz/run.sh "${1:-600}"
 ui_faults() {
   [ -d tests/e2e/node_modules ] ||
     (cd tests/e2e && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
-  GSETTINGS_BACKEND=memory unshare -m --propagation private \
+  GSETTINGS_BACKEND=memory BW_PRIVATE_MOUNTS=1 unshare -m --propagation private \
     node --test tests/faults/ui_faults.test.mjs
 }
 step "the program's page under faults" ui_faults

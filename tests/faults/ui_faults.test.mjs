@@ -1,9 +1,12 @@
 // The real program's page under faults: the CSV export through the real
 // save dialog onto a full file system and into a read-only folder (the
 // notice, and the folder left as it was), two programs on one database, and
-// stored rows written by other means (markup, a 1 MB note, control
-// characters, invalid UTF-8). Needs root for its private mounts.
-//   unshare -m --propagation private node --test tests/faults/ui_faults.test.mjs
+// stored rows written by other means (markup, a `</textarea>` breakout, a
+// 1 MB note, control characters, invalid UTF-8) in the list, the editor and
+// the printed invoice. tests/e2e/run.sh runs it with the end-to-end tests;
+// the export case needs root in a mount namespace of its own and is skipped
+// otherwise:
+//   BW_PRIVATE_MOUNTS=1 unshare -m --propagation private node --test tests/faults/ui_faults.test.mjs
 // (tests/faults/long.sh runs it so.)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -50,7 +53,13 @@ async function exportFolder({ fill = false, readOnly = false }) {
   return dir;
 }
 
-test('export onto a full file system or into a read-only folder shows "Export failed"', async (t) => {
+// The export case mounts file systems: only as root, in a mount namespace of
+// its own, which tests/faults/long.sh makes and says so.
+const privateMounts = process.getuid() === 0 && process.env.BW_PRIVATE_MOUNTS === '1';
+
+test('export onto a full file system or into a read-only folder shows "Export failed"', {
+  skip: !privateMounts && 'needs root in a private mount namespace (tests/faults/long.sh)',
+}, async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
     for (let n = 1; n <= 300; n++) {
@@ -75,6 +84,7 @@ test('rows written by other means show as text and break nothing', async (t) => 
   const big = 'Lorem ipsum dolor sit amet. '.repeat(37450);
   const markup = '<img src=x onerror="window.__ran=1"><script>window.__ran=2</script>';
   const control = 'a\u0001b\u0007c\u001b[31md\u2028e';
+  const breakout = '</textarea><img src=x onerror="window.__ran=3"></p><script>window.__ran=4</script>';
   await withProgram(t, {
     prepare: async (sandbox) => {
       await fs.mkdir(sandbox.appDataDir, { recursive: true });
@@ -85,28 +95,42 @@ test('rows written by other means show as text and break nothing', async (t) => 
         `INSERT INTO invoices (invoice_number, customer_name, notes) VALUES ('INV-BIG', 'Big Note', ${q(big)});`,
         `INSERT INTO invoices (invoice_number, customer_name, notes) VALUES ('INV-CTL', ${q(control)}, ${q(control)});`,
         "INSERT INTO invoices (invoice_number, customer_name, notes) VALUES ('INV-BAD', 'Bad Bytes', CAST(X'4142FF43' AS TEXT));",
+        `INSERT INTO invoices (invoice_number, customer_name, notes, customer_address) VALUES ('INV-TXA', 'Text Area', ${q(breakout)}, ${q(breakout)});`,
       ].join('\n');
       execFileSync('sqlite3', [sandbox.dbPath], { input: sql });
     },
   }, async (app) => {
     const b = app.browser;
-    await waitFor(() => b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length === 4),
-      { timeout: 15000, what: 'the four stored rows listed' });
+    await waitFor(() => b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length === 5),
+      { timeout: 15000, what: 'the five stored rows listed' });
     const listText = await b.execute(() => document.getElementById('invoiceList').textContent);
     assert.ok(listText.includes('<img src=x onerror='), 'markup shows as text in the list');
-    for (const [id, notes] of [[1, markup], [2, big], [3, control]]) {
+    for (const [id, notes] of [[1, markup], [2, big], [3, control], [5, breakout]]) {
       await b.execute((i) => loadInvoice(i), id);
       await waitFor(() => b.execute((want) => document.getElementById('fNotes')?.value === want, notes),
         { timeout: 10000, what: `invoice ${id}'s notes in the editor` });
+      // The printed page as the print area holds it: the stored texts as text.
+      const printed = await b.execute(() => {
+        const box = document.getElementById('printArea');
+        box.innerHTML = buildPrintHTML();
+        return box.querySelector('.notes-block p').textContent;
+      });
+      assert.equal(printed, notes.replace(/\r?\n/g, ''), `invoice ${id}'s printed notes`);
     }
-    // The unreadable row answers the conversion error; the page stays usable.
+    assert.equal(await b.execute(() => document.querySelectorAll('#printArea img, #printArea script').length), 0);
+    // The unreadable row answers the conversion error, which the user is told as a failed opening.
     await recordNotices(b);
     await b.execute(() => loadInvoice(4));
-    await waitFor(() => b.execute(() => window.__shown.length > 0),
-      { timeout: 10000, what: 'a notice for the unreadable row' });
+    await noticeShown(b, 'Could not open invoice');
     await b.execute(() => showDashboard());
     assert.equal(await b.execute(() => window.__ran ?? null), null, 'stored script ran');
-    assert.equal(await b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length), 4);
+    assert.equal(await b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length), 5);
+    // Invalid UTF-8 in a listed column fails the whole list: the page says so with the error.
+    execFileSync('sqlite3', [app.sandbox.dbPath],
+      { input: "UPDATE invoices SET customer_name = CAST(X'41FF42' AS TEXT) WHERE id = 4;" });
+    await b.execute(() => loadList());
+    assert.equal(await b.execute(() => document.getElementById('loadNotice').textContent),
+      'Invoices could not be loaded: Conversion error from type Text at index: 2, invalid utf-8 sequence');
     assert.equal(await app.exitStatus(), null, 'the program ended');
   });
 });
