@@ -1,14 +1,9 @@
 #include "service/answer_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 
-// Linux 6.1's synchronous collapse, not yet named by every libc's headers.
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
-#endif
+#include "service/system.h"
 
 namespace bw {
 namespace {
@@ -35,8 +30,8 @@ void advise_huge_pages(char* data, size_t size) {
   uintptr_t end = align_down(start + size + kAllocatorSlack);
   if (begin >= end) return;
   auto* first = reinterpret_cast<void*>(begin);
-  (void)madvise(first, end - begin, MADV_HUGEPAGE);
-  (void)madvise(first, kHugePage, MADV_COLLAPSE);
+  hint_huge_pages(first, end - begin);
+  collapse_huge_pages(first, kHugePage);
 }
 
 }  // namespace

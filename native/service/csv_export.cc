@@ -1,18 +1,13 @@
 #include "service/csv_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "service/answer_buffer.h"
 #include "service/json_writer.h"
 #include "service/number_format.h"
 #include "service/sql.h"
+#include "service/system.h"
 
 namespace bw {
 namespace {
@@ -45,36 +40,6 @@ std::string proposed_name(sqlite3* connection) {
     if (auto name = column_text(stmt->get(), 0)) return *name;
   }
   return "invoices.csv";
-}
-
-Error system_error() { return Error{std::strerror(errno)}; }
-
-// Writes all of `bytes` to `fd`, retrying short writes.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Opens a fresh file next to `target`, created with the usual 0666 less
-// the umask, or with the target's own mode when it exists.
-int open_temporary(const std::filesystem::path& target, std::filesystem::path& temp) {
-  struct stat existing {};
-  bool exists = ::stat(target.c_str(), &existing) == 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd >= 0 && exists) ::fchmod(fd, existing.st_mode & 07777);
-    return fd;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 }  // namespace
@@ -122,30 +87,6 @@ Result<CsvExport> build_csv(sqlite3* connection) {
     reserve_more(out.text, kLineHeadroom);
     append_csv_line(out.text, stmt->get());
   }
-}
-
-std::optional<Error> replace_file(const std::filesystem::path& path,
-                                  std::string_view bytes) {
-  // Replace the file a link points to, not the link.
-  std::error_code ec;
-  std::filesystem::path target = std::filesystem::is_symlink(path, ec)
-                                     ? std::filesystem::canonical(path, ec)
-                                     : path;
-  if (ec) target = path;
-  std::filesystem::path temp;
-  int fd = open_temporary(target, temp);
-  if (fd < 0) return system_error();
-  bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    saved = errno;
-  }
-  if (written && ::rename(temp.c_str(), target.c_str()) == 0) return std::nullopt;
-  if (written) saved = errno;
-  ::unlink(temp.c_str());
-  errno = saved;
-  return system_error();
 }
 
 Result<std::string> export_csv(DbState& db, SaveDialog& dialog) {

@@ -5,6 +5,7 @@
 #include "core/app_handle.h"
 #include "service/service.h"
 #include "service/sql.h"
+#include "service/system.h"
 
 namespace bw {
 namespace {
@@ -105,9 +106,12 @@ std::optional<std::string> setup_database(AppHandle& app) {
   auto root = user_data_root();
   if (!root) return "unable to resolve the per-user data folder";
   std::filesystem::path folder = *root / app.identifier;
+  // Parents are shared folders and get the usual mode; the books are
+  // readable by their owner alone.
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  std::filesystem::create_directories(folder.parent_path(), ec);
   if (ec) return ec.message();
+  if (auto error = make_private_folder(folder)) return error->text;
   auto db = open_database(folder / "invoices.db");
   if (!db) return db.error_text();
   if (!app.state.manage(std::move(*db))) return "database state already registered";

@@ -1,6 +1,7 @@
 #include "service/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -79,6 +80,22 @@ TEST_F(SetupTest, SecondStartKeepsTheUsersBusinessRow) {
   sqlite3_close(db);
   ASSERT_EQ(setup(), std::nullopt);
   EXPECT_EQ(query_file(db_file(), "SELECT name||','||currency FROM business"), "Mine,EUR");
+}
+
+TEST_F(SetupTest, TheDataFolderIsTheOwnersAlone) {
+  mode_t saved = umask(022);
+  auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(setup(), std::nullopt);
+  EXPECT_EQ(mode(db_file().parent_path()), 0700u);
+  EXPECT_EQ(mode(root_ / "data"), 0755u);  // a shared parent gets the usual mode
+  chmod(db_file().parent_path().c_str(), 0750);
+  EXPECT_EQ(setup(), std::nullopt);
+  EXPECT_EQ(mode(db_file().parent_path()), 0750u);  // the user's own choice stays
+  umask(saved);
 }
 
 TEST_F(SetupTest, AFileThatIsNotADatabaseFailsAndStaysUnchanged) {
