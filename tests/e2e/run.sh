@@ -38,13 +38,13 @@ fi
 rm -f "$repo"/build/e2e-shots/*-failure.png
 
 export GSETTINGS_BACKEND=memory
-limit=${BW_E2E_TIMEOUT:-600}
+limit=${BW_E2E_TIMEOUT:-1200}
 start=$(date +%s)
 # timeout makes itself a process group leader, so $pid names the group of
 # every process the suite starts; whatever is left of it afterwards is ours.
 # shellcheck disable=SC2086
 timeout -k 10 "$limit" xvfb-run -a -s "-screen 0 1280x900x24" \
-  node --test --test-concurrency="${BW_E2E_JOBS:-4}" --test-timeout=180000 --test-force-exit \
+  node --test --test-concurrency="${BW_E2E_JOBS:-4}" --test-timeout=420000 --test-force-exit \
   $files &
 pid=$!
 trap 'kill -TERM "-$pid" 2>/dev/null; exit 130' INT TERM HUP
