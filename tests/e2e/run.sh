@@ -5,7 +5,7 @@
 # (lib/display.mjs), so test files run side by side.
 #
 # BW_E2E_JOBS     test files at once (default 4)
-# BW_E2E_TIMEOUT  seconds for the whole suite before it is killed (default 600)
+# BW_E2E_TIMEOUT  seconds for the whole suite before it is killed (default 1200)
 # BW_E2E_KEEP=1   keep each run's temporary folders (printed on failure)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
