@@ -45,7 +45,8 @@ desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$scratch/appstream" ||
   { cat "$scratch/appstream" >&2; fail "appstreamcli refused the metadata"; }
 # Errors fail; warnings are printed for the reader.
-lintian --fail-on error "$deb" 2>/dev/null || fail "lintian found errors"
+lintian --fail-on error "$deb" 2>"$scratch/lintian" ||
+  { grep -v 'running with root' "$scratch/lintian" >&2; fail "lintian found errors"; }
 
 mkdir "$scratch/data"
 xvfb-run -a -s "-screen 0 1280x900x24" "$here/first_start.sh" "$root" "$scratch/data" ||
