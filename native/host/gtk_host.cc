@@ -244,9 +244,12 @@ class GtkBackend final : public HostBackend {
         return "no facility " + plugin.name + " of that kind";
       }
     }
-    g_set_prgname("brindlewick-invoice");
+    // The toolkit's application id and the window's class name the desktop
+    // entry, so the desktop shows that entry's name and icon for the window.
+    g_set_prgname(context.config.identifier.c_str());
     g_set_application_name(context.package.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
+    gdk_set_program_class(context.config.identifier.c_str());  // gtk_init resets it
     std::string error;
     std::optional<std::string> key = new_command_key(error);
     if (!key) return "cannot read the system's random source: " + error;
