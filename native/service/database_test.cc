@@ -14,9 +14,7 @@ namespace {
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bw-setup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = make_temp_dir("bw-setup");
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   }
   void TearDown() override {
