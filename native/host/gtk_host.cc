@@ -239,9 +239,9 @@ class GtkBackend final : public HostBackend {
                                                          AppContext context) override {
     // The one facility this host carries: the URL opener, whose injected
     // script always routes link clicks.
-    for (const PluginSpec& plugin : builder.plugins) {
-      if (plugin.name != "opener" || !plugin.link_click_routing) {
-        return "no facility " + plugin.name + " of that kind";
+    for (const FacilitySpec& facility : builder.facilities) {
+      if (facility.name != "opener" || !facility.link_click_routing) {
+        return "no facility " + facility.name + " of that kind";
       }
     }
     g_set_prgname("brindlewick-invoice");

@@ -21,7 +21,7 @@ namespace bw {
 // success, else the failure text.
 using SetupHook = std::function<std::optional<std::string>(AppHandle&)>;
 
-struct PluginSpec {
+struct FacilitySpec {
   std::string name;                 // "opener"
   bool link_click_routing = false;  // hand link clicks to the opener
 };
@@ -29,7 +29,7 @@ struct PluginSpec {
 // The builder's slots. Everything not here keeps the host's default: no
 // application menu, event loop on the main thread only.
 struct Builder {
-  std::vector<PluginSpec> plugins;
+  std::vector<FacilitySpec> facilities;
   SetupHook setup;
   InvokeHandler handler;
 };

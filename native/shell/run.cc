@@ -19,7 +19,7 @@ int fail(const std::string& message) {
 
 Builder make_builder() {
   Builder builder;
-  builder.plugins.push_back({"opener", true});
+  builder.facilities.push_back({"opener", true});
   builder.setup = [](AppHandle& app) { return setup_database(app); };
   builder.handler = [](InvokeCall& call) { return invoke_handler(call); };
   return builder;

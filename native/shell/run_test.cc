@@ -34,9 +34,9 @@ class FakeBackend : public HostBackend {
 TEST(Run, HandsTheHostTheBuilderAndTheContext) {
   FakeBackend backend;
   EXPECT_EQ(run(backend), 0);
-  ASSERT_EQ(backend.builder.plugins.size(), 1u);
-  EXPECT_EQ(backend.builder.plugins[0].name, "opener");
-  EXPECT_TRUE(backend.builder.plugins[0].link_click_routing);
+  ASSERT_EQ(backend.builder.facilities.size(), 1u);
+  EXPECT_EQ(backend.builder.facilities[0].name, "opener");
+  EXPECT_TRUE(backend.builder.facilities[0].link_click_routing);
   EXPECT_TRUE(backend.builder.setup);
   ASSERT_TRUE(backend.builder.handler);
   ASSERT_TRUE(backend.context);
