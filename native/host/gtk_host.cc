@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "core/build_info.h"
 #include "core/state_registry.h"
 #include "host/asset_scheme.h"
 #include "host/bridge_channel.h"
@@ -244,7 +245,7 @@ class GtkBackend final : public HostBackend {
         return "no facility " + facility.name + " of that kind";
       }
     }
-    g_set_prgname("brindlewick-invoice");
+    g_set_prgname(build_info::kProgramName);
     g_set_application_name(context.package.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
     std::string error;

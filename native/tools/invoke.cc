@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/app_handle.h"
+#include "core/build_info.h"
 #include "service/database.h"
 #include "service/json_writer.h"
 #include "service/service.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   state.manage(std::move(*db));
   FixedSaveDialog dialog(save_as);
   PrintingUrlOpener opener;
-  bw::AppHandle app{"com.brindlewick.invoice", state, dialog, opener};
+  bw::AppHandle app{bw::build_info::kAppId, state, dialog, opener};
 
   std::ios::sync_with_stdio(false);
   std::string line;
