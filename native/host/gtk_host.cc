@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "base/json_writer.h"
 #include "core/build_info.h"
 #include "core/state_registry.h"
 #include "host/asset_scheme.h"
@@ -10,7 +11,6 @@
 #include "host/command_key.h"
 #include "host/gtk_platform.h"
 #include "host/origin.h"
-#include "service/json_writer.h"
 
 namespace bw {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "service/db_state.h"
 #include "service/records.h"
-#include "service/result.h"
 
 namespace bw {
 

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/json_writer.h"
 #include "service/db_state.h"
-#include "service/json_writer.h"
 #include "service/record_rows.h"
 #include "service/sql.h"
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/json_writer.h"
+#include "base/number_format.h"
 #include "service/answer_buffer.h"
-#include "service/json_writer.h"
-#include "service/number_format.h"
 #include "service/sql.h"
 
 namespace bw {

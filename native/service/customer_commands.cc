@@ -1,8 +1,8 @@
 #include "service/customer_commands.h"
 
+#include "base/json_writer.h"
+#include "base/text.h"
 #include "service/command_helpers.h"
-#include "service/json_writer.h"
-#include "service/text.h"
 
 namespace bw {
 namespace {

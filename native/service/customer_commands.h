@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "service/db_state.h"
 #include "service/records.h"
-#include "service/result.h"
 
 namespace bw {
 

@@ -108,9 +108,14 @@ std::optional<std::string> setup_database(AppHandle& app) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return ec.message();
-  auto db = open_database(folder / "invoices.db");
+  return manage_database(folder / "invoices.db", app.state);
+}
+
+std::optional<std::string> manage_database(const std::filesystem::path& path,
+                                           StateRegistry& state) {
+  auto db = open_database(path);
   if (!db) return db.error_text();
-  if (!app.state.manage(std::move(*db))) return "database state already registered";
+  if (!state.manage(std::move(*db))) return "database state already registered";
   return std::nullopt;
 }
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_writer.h"
 #include "service/business_commands.h"
 #include "service/csv_export.h"
 #include "service/customer_commands.h"
 #include "service/invoice_commands.h"
 #include "service/json_read.h"
-#include "service/json_writer.h"
 #include "service/open_url.h"
 #include "service/records.h"
 #include "service/service.h"

@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "base/json_writer.h"
+#include "base/text.h"
 #include "service/command_helpers.h"
-#include "service/json_writer.h"
-#include "service/text.h"
 
 namespace bw {
 namespace {

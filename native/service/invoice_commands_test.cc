@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_writer.h"
 #include "service/db_state.h"
-#include "service/json_writer.h"
 #include "service/test_support.h"
 
 namespace bw::testing {

@@ -1,7 +1,7 @@
 #include "service/open_url.h"
 
+#include "base/json_writer.h"
 #include "core/url_scope.h"
-#include "service/json_writer.h"
 
 namespace bw {
 

@@ -6,7 +6,7 @@
 // NULL. The first unreadable column fails the whole row.
 #pragma once
 
-#include "service/json_writer.h"
+#include "base/json_writer.h"
 #include "service/records.h"
 #include "service/sql.h"
 

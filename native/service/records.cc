@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "base/json_writer.h"
 #include "service/json_read.h"
-#include "service/json_writer.h"
 
 namespace bw {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "service/text.h"
+#include "base/text.h"
 
 namespace bw {
 namespace {

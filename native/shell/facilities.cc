@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_writer.h"
 #include "core/url_scope.h"
-#include "service/json_writer.h"
 #include "shell/permissions.h"
 
 namespace bw {

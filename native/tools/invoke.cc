@@ -7,15 +7,13 @@
 // given and is cancelled otherwise; opened links go to standard error.
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/json_writer.h"
 #include "core/app_handle.h"
 #include "core/build_info.h"
-#include "service/database.h"
-#include "service/json_writer.h"
 #include "service/service.h"
 
 namespace {
@@ -64,13 +62,11 @@ int main(int argc, char** argv) {
   }
   if (!db_path) return usage();
 
-  auto db = bw::open_database(*db_path);
-  if (!db) {
-    std::fprintf(stderr, "invoke: %s\n", db.error_text().c_str());
+  bw::StateRegistry state;
+  if (auto error = bw::manage_database(*db_path, state)) {
+    std::fprintf(stderr, "invoke: %s\n", error->c_str());
     return 1;
   }
-  bw::StateRegistry state;
-  state.manage(std::move(*db));
   FixedSaveDialog dialog(save_as);
   PrintingUrlOpener opener;
   bw::AppHandle app{bw::build_info::kAppId, state, dialog, opener};
