@@ -5,7 +5,7 @@ namespace bw {
 Result<std::string> run_answering_null(DbState& db, const char* sql,
                                        std::initializer_list<SqlArg> args) {
   return lock_db(db, [&](sqlite3* conn) -> Result<std::string> {
-    if (auto error = execute(conn, sql, args)) return *error;
+    if (Status s = execute(conn, sql, args); !s) return s.error();
     return std::string(kJsonNull);
   });
 }

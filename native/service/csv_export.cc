@@ -124,8 +124,7 @@ Result<CsvExport> build_csv(sqlite3* connection) {
   }
 }
 
-std::optional<Error> replace_file(const std::filesystem::path& path,
-                                  std::string_view bytes) {
+Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
   // Replace the file a link points to, not the link.
   std::error_code ec;
   std::filesystem::path target = std::filesystem::is_symlink(path, ec)
@@ -141,7 +140,7 @@ std::optional<Error> replace_file(const std::filesystem::path& path,
     written = false;
     saved = errno;
   }
-  if (written && ::rename(temp.c_str(), target.c_str()) == 0) return std::nullopt;
+  if (written && ::rename(temp.c_str(), target.c_str()) == 0) return {};
   if (written) saved = errno;
   ::unlink(temp.c_str());
   errno = saved;
@@ -153,7 +152,7 @@ Result<std::string> export_csv(DbState& db, SaveDialog& dialog) {
   if (!csv) return csv.error();
   auto path = dialog.choose({"CSV", "csv", csv->proposed_name});
   if (!path) return std::string(kJsonNull);
-  if (auto error = replace_file(*path, csv->text)) return *error;
+  if (Status s = replace_file(*path, csv->text); !s) return s.error();
   return json_string(*path);
 }
 

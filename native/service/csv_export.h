@@ -38,8 +38,7 @@ Result<CsvExport> build_csv(sqlite3* connection);
 // Writes `bytes` to a new file beside `path`, then renames it over `path`,
 // so a failed write leaves an existing file as it was. The error is the
 // system's text.
-std::optional<Error> replace_file(const std::filesystem::path& path,
-                                  std::string_view bytes);
+Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads the table under the lock, releases it, asks `dialog` for a path
 // and writes the file there. Answers the path as a JSON string, or null

@@ -32,11 +32,11 @@ Result<std::string> save_customer(DbState& db, const CustomerInput& c) {
   if (is_blank(c.name)) return Error{std::string(kNameRequired)};
   return lock_db(db, [&c](sqlite3* conn) -> Result<std::string> {
     bool insert = c.id < 1;
-    std::optional<Error> error =
+    Status saved =
         insert ? execute(conn, kInsertCustomerSql, {c.name, c.email, c.phone, c.address, c.notes})
                : execute(conn, kUpdateCustomerSql,
                          {c.name, c.email, c.phone, c.address, c.notes, c.id});
-    if (error) return *error;
+    if (!saved) return saved.error();
     return json_integer(insert ? sqlite3_last_insert_rowid(conn) : c.id);
   });
 }

@@ -97,26 +97,25 @@ Result<std::unique_ptr<DbState>> open_database(const std::filesystem::path& path
   if (sqlite3_exec(raw, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     return Error{sqlite3_errmsg(raw)};
   }
-  if (auto error = execute(raw, kDefaultBusiness)) return *error;
+  if (Status s = execute(raw, kDefaultBusiness); !s) return s.error();
   return std::make_unique<DbState>(guard.release());
 }
 
-std::optional<std::string> setup_database(AppHandle& app) {
+Status setup_database(AppHandle& app) {
   auto root = user_data_root();
-  if (!root) return "unable to resolve the per-user data folder";
+  if (!root) return Error{"unable to resolve the per-user data folder"};
   std::filesystem::path folder = *root / app.identifier;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return ec.message();
+  if (ec) return Error{ec.message()};
   return manage_database(folder / "invoices.db", app.state);
 }
 
-std::optional<std::string> manage_database(const std::filesystem::path& path,
-                                           StateRegistry& state) {
+Status manage_database(const std::filesystem::path& path, StateRegistry& state) {
   auto db = open_database(path);
-  if (!db) return db.error_text();
-  if (!state.manage(std::move(*db))) return "database state already registered";
-  return std::nullopt;
+  if (!db) return db.error();
+  if (!state.manage(std::move(*db))) return Error{"database state already registered"};
+  return {};
 }
 
 }  // namespace bw

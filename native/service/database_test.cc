@@ -25,9 +25,10 @@ class SetupTest : public ::testing::Test {
   std::optional<std::string> setup() {
     StateRegistry state;
     AppHandle app{"com.brindlewick.invoice", state, dialog_, opener_};
-    auto result = setup_database(app);
+    Status result = setup_database(app);
     registered_ = state.try_get<DbState>() != nullptr;
-    return result;
+    if (!result) return result.error_text();
+    return std::nullopt;
   }
 
   std::filesystem::path db_file() const {

@@ -4,21 +4,18 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
-
+#include "base/result.h"
 #include "core/app_handle.h"
 
 namespace bw {
 
 // Opens or creates <data root>/<identifier>/invoices.db and registers
-// DbState with app.state. nullopt on success, else the failed step's text.
-std::optional<std::string> setup_database(AppHandle& app);
+// DbState with app.state; else the failed step's text.
+Status setup_database(AppHandle& app);
 
 // Opens or creates the database at `path` as setup_database does and
 // registers DbState with `state`; for tools that name the file themselves.
-std::optional<std::string> manage_database(const std::filesystem::path& path,
-                                           StateRegistry& state);
+Status manage_database(const std::filesystem::path& path, StateRegistry& state);
 
 // Answers `call` and returns true when its command is one of the service's
 // names; returns false, leaving the call unanswered, otherwise.

@@ -34,9 +34,10 @@ class RecordingOpener : public UrlOpener {
  public:
   std::optional<std::string> failure;  // what the system answers
   std::vector<std::string> opened;
-  std::optional<std::string> open(const std::string& url) override {
+  Status open(const std::string& url) override {
     opened.push_back(url);
-    return failure;
+    if (failure) return Error{*failure};
+    return {};
   }
 };
 

@@ -54,8 +54,8 @@ Outcome opener_open_url(const json& args, AppHandle& app) {
     return failure("Not allowed to open url " + text +
                    (program.empty() ? "" : " with " + program));
   }
-  std::optional<std::string> error = app.url_opener.open(text);
-  return error ? failure(*error) : Outcome{true, "null"};
+  Status opened = app.url_opener.open(text);
+  return opened ? Outcome{true, "null"} : failure(opened.error_text());
 }
 
 Outcome opener_reveal(const json& args, HostFacilities& host) {

@@ -29,10 +29,10 @@ class FixedSaveDialog : public bw::SaveDialog {
 
 class PrintingUrlOpener : public bw::UrlOpener {
  public:
-  std::optional<std::string> open(const std::string& url) override {
+  bw::Status open(const std::string& url) override {
     std::fprintf(stderr, "%s\n", url.c_str());
     std::fflush(stderr);
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   if (!db_path) return usage();
 
   bw::StateRegistry state;
-  if (auto error = bw::manage_database(*db_path, state)) {
-    std::fprintf(stderr, "invoke: %s\n", error->c_str());
+  if (bw::Status s = bw::manage_database(*db_path, state); !s) {
+    std::fprintf(stderr, "invoke: %s\n", s.error_text().c_str());
     return 1;
   }
   FixedSaveDialog dialog(save_as);
