@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_writer.h"
-#include "core/url_scope.h"
 #include "shell/permissions.h"
 
 namespace bw {
@@ -37,7 +36,8 @@ json parse_args(std::string_view text) {
   return args.is_object() ? args : json::object();
 }
 
-Outcome opener_open_url(const json& args, AppHandle& app) {
+Outcome opener_open_url(const json& args, AppHandle& app,
+                        const ResolvedPermissions& permissions) {
   constexpr std::string_view kCommand = "open_url";
   if (!args.contains("url")) return argument_error(kCommand, "url", missing_key(kCommand, "url"));
   const json& url = args["url"];
@@ -49,8 +49,9 @@ Outcome opener_open_url(const json& args, AppHandle& app) {
     program = with.get<std::string>();
   }
   std::string text = url.get<std::string>();
-  // A named program is never granted: only the default handler opens links.
-  if (!program.empty() || !url_in_opener_scope(text)) {
+  // The window's resolved scope decides; it grants only the default handler.
+  auto scope = permissions.facility_scopes.find("opener");
+  if (scope == permissions.facility_scopes.end() || !scope_allows(scope->second, text, program)) {
     return failure("Not allowed to open url " + text +
                    (program.empty() ? "" : " with " + program));
   }
@@ -90,7 +91,9 @@ std::optional<Outcome> run_facility(const AppContext& context, HostFacilities& h
   } else if (name.facility == "window" && name.command == "title") {
     return Outcome{true, json_string(host.window_title())};
   } else if (name.facility == "opener") {
-    if (name.command == "open_url") return opener_open_url(parse_args(call.args_json), call.app);
+    if (name.command == "open_url") {
+      return opener_open_url(parse_args(call.args_json), call.app, context.permissions);
+    }
     if (name.command == "reveal_item_in_dir") {
       return opener_reveal(parse_args(call.args_json), host);
     }

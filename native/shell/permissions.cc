@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "core/url_scope.h"
+
 namespace bw {
 namespace {
 
@@ -99,8 +101,8 @@ Manifest opener_manifest() {
   Manifest manifest{"opener", {}, {"allow-open-url", "allow-reveal-item-in-dir",
                                    "allow-default-urls"}};
   Scope urls;
-  for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
-    urls.allow.push_back({url, ""});
+  for (std::string_view prefix : kOpenerUrlPrefixes) {
+    urls.allow.push_back({std::string(prefix) + "*", ""});
   }
   manifest.entries.push_back({"allow-default-urls", "", true, std::move(urls)});
   for (std::string_view command : {"open_path", "open_url", "reveal_item_in_dir"}) {
@@ -197,6 +199,14 @@ bool wildcard_match(std::string_view pattern, std::string_view text) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+bool scope_allows(const Scope& scope, std::string_view url, std::string_view program) {
+  auto matches = [&](const UrlPattern& p) {
+    return p.program == program && wildcard_match(p.url, url);
+  };
+  return std::any_of(scope.allow.begin(), scope.allow.end(), matches) &&
+         std::none_of(scope.deny.begin(), scope.deny.end(), matches);
 }
 
 std::optional<std::string> check_call(const ResolvedPermissions& permissions,

@@ -118,6 +118,23 @@ TEST(WildcardMatch, StarMatchesAnyRunCaseSensitively) {
   EXPECT_TRUE(wildcard_match("*", ""));
 }
 
+TEST(ScopeAllows, AnAllowMatchOfAddressAndProgramAndNoDenyMatch) {
+  const Scope scope{{{"https://*", ""}, {"mailto:*", "mail"}}, {{"https://bad.example/*", ""}}};
+  struct Case {
+    const char* url;
+    const char* program;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://a.example/", "", true},         {"https://a.example/", "browser", false},
+      {"https://bad.example/x", "", false},     {"mailto:a@b.example", "mail", true},
+      {"mailto:a@b.example", "", false},        {"http://a.example/", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scope_allows(scope, c.url, c.program), c.allowed) << c.url << " " << c.program;
+  }
+}
+
 TEST(ParseFacilityCommand, SplitsAtTheFirstBar) {
   EXPECT_FALSE(parse_facility_command("list_invoices"));
   auto parsed = parse_facility_command("plugin:opener|open_url|x");
