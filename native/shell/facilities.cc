@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/arg_error.h"
 #include "base/json_writer.h"
 #include "shell/permissions.h"
 
@@ -19,14 +20,17 @@ Outcome failure(std::string_view text) { return {false, json_string(text)}; }
 
 // The argument error of a facility command, in the dispatcher's form.
 Outcome argument_error(std::string_view command, std::string_view key, std::string_view reason) {
-  return failure("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                 "`: " + std::string(reason));
+  return failure(invalid_args_text(command, key, reason));
 }
 
-std::string missing_key(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " missing required key " + std::string(key);
+Outcome missing_key(std::string_view command, std::string_view key) {
+  return argument_error(command, key, missing_key_text(command, key));
 }
 
+// Unlike the dispatcher's reader, which names the value met ("integer `7`")
+// and refuses arguments that are not JSON, a facility names only the JSON
+// type ("number") and reads unparsable arguments as an empty object. The
+// dispatcher's texts are those of the page's commands; these are the host's.
 std::string wrong_type(const json& value, std::string_view expected) {
   return "invalid type: " + std::string(value.type_name()) + ", expected " + std::string(expected);
 }
@@ -39,7 +43,7 @@ json parse_args(std::string_view text) {
 Outcome opener_open_url(const json& args, AppHandle& app,
                         const ResolvedPermissions& permissions) {
   constexpr std::string_view kCommand = "open_url";
-  if (!args.contains("url")) return argument_error(kCommand, "url", missing_key(kCommand, "url"));
+  if (!args.contains("url")) return missing_key(kCommand, "url");
   const json& url = args["url"];
   if (!url.is_string()) return argument_error(kCommand, "url", wrong_type(url, "a string"));
   std::string program;
@@ -61,9 +65,7 @@ Outcome opener_open_url(const json& args, AppHandle& app,
 
 Outcome opener_reveal(const json& args, HostFacilities& host) {
   constexpr std::string_view kCommand = "reveal_item_in_dir";
-  if (!args.contains("paths")) {
-    return argument_error(kCommand, "paths", missing_key(kCommand, "paths"));
-  }
+  if (!args.contains("paths")) return missing_key(kCommand, "paths");
   const json& list = args["paths"];
   if (!list.is_array()) return argument_error(kCommand, "paths", wrong_type(list, "a sequence"));
   std::vector<std::string> paths;
