@@ -107,9 +107,9 @@ std::optional<Outcome> run_facility(const AppContext& context, HostFacilities& h
 
 void route_call(const AppContext& context, HostFacilities& host, const InvokeHandler& handler,
                 const CallSource& source, InvokeCall& call) {
-  if (auto refusal = check_call(context.permissions, call.command, source.window_label,
-                                source.local)) {
-    call.reply(false, json_string(*refusal));
+  Status allowed = check_call(context.permissions, call.command, source.window_label, source.local);
+  if (!allowed) {
+    call.reply(false, json_string(allowed.error_text()));
     return;
   }
   if (auto facility = parse_facility_command(call.command)) {

@@ -209,12 +209,11 @@ bool scope_allows(const Scope& scope, std::string_view url, std::string_view pro
          std::none_of(scope.deny.begin(), scope.deny.end(), matches);
 }
 
-std::optional<std::string> check_call(const ResolvedPermissions& permissions,
-                                      std::string_view name, std::string_view window_label,
-                                      bool local) {
-  auto refusal = [&] { return "Command " + std::string(name) + " not allowed by ACL"; };
+Status check_call(const ResolvedPermissions& permissions, std::string_view name,
+                  std::string_view window_label, bool local) {
+  auto refusal = [&] { return Error{"Command " + std::string(name) + " not allowed by ACL"}; };
   if (!local) return refusal();
-  if (!parse_facility_command(name)) return std::nullopt;
+  if (!parse_facility_command(name)) return {};
   std::string key(name);
   if (permissions.denied.contains(key)) return refusal();
   auto it = permissions.allowed.find(key);
@@ -223,7 +222,7 @@ std::optional<std::string> check_call(const ResolvedPermissions& permissions,
   bool window_ok = std::any_of(grant.windows.begin(), grant.windows.end(),
                                [&](const std::string& p) { return wildcard_match(p, window_label); });
   if (!window_ok) return refusal();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace bw

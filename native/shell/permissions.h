@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace bw {
 
 // One address pattern of a scope ("mailto:*"); `program` names the program
@@ -92,12 +94,11 @@ bool wildcard_match(std::string_view pattern, std::string_view text);
 // default handler): an allow pattern matches both and no deny pattern does.
 bool scope_allows(const Scope& scope, std::string_view url, std::string_view program);
 
-// The permission test of one call: nullopt when it may go on to its
+// The permission test of one call: succeeds when it may go on to its
 // facility or to the dispatcher, else the refusal text
 // ("Command <name> not allowed by ACL"). `local` tells whether the sending
 // page is the program's own content.
-std::optional<std::string> check_call(const ResolvedPermissions& permissions,
-                                      std::string_view name, std::string_view window_label,
-                                      bool local);
+Status check_call(const ResolvedPermissions& permissions, std::string_view name,
+                  std::string_view window_label, bool local);
 
 }  // namespace bw

@@ -96,11 +96,12 @@ TEST(CheckCall, FollowsTheWindowsGrant) {
       {"list_invoices", "main", false, false},
   };
   for (const Case& c : cases) {
-    std::optional<std::string> refusal = check_call(resolved, c.name, c.window, c.local);
+    Status checked = check_call(resolved, c.name, c.window, c.local);
     if (c.allowed) {
-      EXPECT_FALSE(refusal) << c.name;
+      EXPECT_TRUE(checked) << c.name;
     } else {
-      EXPECT_EQ(refusal, "Command " + std::string(c.name) + " not allowed by ACL")
+      ASSERT_FALSE(checked) << c.name;
+      EXPECT_EQ(checked.error_text(), "Command " + std::string(c.name) + " not allowed by ACL")
           << c.name << " " << c.window << " " << c.local;
     }
   }
