@@ -42,7 +42,7 @@ make_db() {
   if [ ! -f "$db" ] || [ "$(sqlite3 "$db" 'SELECT count(*) FROM invoices')" != "$1" ]; then
     rm -f "$db"
     echo 'get_business {}' | "$invoke" --db "$db" >/dev/null
-    python3 bench/gen_data.py db "$db" "$1"
+    python3 tests/data/gen_data.py db "$db" "$1"
   fi
 }
 
@@ -53,8 +53,8 @@ printf 'list_invoices {}\n' >"$out/list.in"
 printf 'export_csv {}\n' >"$out/export.in"
 printf '.mode json\n%s\n' "$list_sql" >"$out/list_ref.sql"
 printf '.headers on\n.mode csv\n.output %s\n%s\n' "$out/ref.csv" "$csv_sql" >"$out/export_ref.sql"
-python3 bench/gen_data.py calls 5000 >"$out/calls5000.in"
-python3 bench/gen_data.py sql 5000 >"$out/sql5000.sql"
+python3 tests/data/gen_data.py calls 5000 >"$out/calls5000.in"
+python3 tests/data/gen_data.py sql 5000 >"$out/sql5000.sql"
 rm -f "$out/empty.sqlite" && echo 'get_business {}' | "$invoke" --db "$out/empty.sqlite" >/dev/null
 
 echo "service benchmarks" >&2

@@ -51,9 +51,7 @@ class ScratchDialog : public bw::SaveDialog {
 // Never launches anything.
 class SilentOpener : public bw::UrlOpener {
  public:
-  std::optional<std::string> open(const std::string&) override {
-    return std::nullopt;
-  }
+  bw::Status open(const std::string&) override { return {}; }
 };
 
 struct Harness {
@@ -103,8 +101,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("XDG_DATA_HOME", tmpl.c_str(), 1);
   harness = new Harness(tmpl);
   std::atexit([] { std::filesystem::remove_all(harness->dir); });
-  if (auto err = bw::setup_database(harness->app)) {
-    std::fprintf(stderr, "setup_database: %s\n", err->c_str());
+  if (bw::Status s = bw::setup_database(harness->app); !s) {
+    std::fprintf(stderr, "setup_database: %s\n", s.error_text().c_str());
     std::abort();
   }
   return 0;

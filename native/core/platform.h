@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+
 namespace bw {
 
 struct SaveDialogOptions {
@@ -27,9 +29,9 @@ class SaveDialog {
 class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
-  // Hands `url` to the system's default handler, unchanged. Returns nullopt
-  // once the launch was handed on, or the system's error text.
-  virtual std::optional<std::string> open(const std::string& url) = 0;
+  // Hands `url` to the system's default handler, unchanged. Succeeds once
+  // the launch was handed on; else the system's error text.
+  virtual Status open(const std::string& url) = 0;
 };
 
 // The per-user data root (XDG data directory): $XDG_DATA_HOME when set and

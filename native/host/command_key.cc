@@ -7,15 +7,14 @@
 
 namespace bw {
 
-std::optional<std::string> new_command_key(std::string& error) {
+Result<std::string> new_command_key() {
   unsigned char bytes[32];
   size_t filled = 0;
   while (filled < sizeof bytes) {
     ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return std::nullopt;
+      return Error{std::strerror(errno)};
     }
     filled += static_cast<size_t>(got);
   }

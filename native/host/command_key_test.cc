@@ -6,9 +6,8 @@ namespace bw {
 namespace {
 
 TEST(CommandKey, IsFreshHexFromTheRandomSource) {
-  std::string error;
-  std::optional<std::string> a = new_command_key(error), b = new_command_key(error);
-  ASSERT_TRUE(a && b) << error;
+  Result<std::string> a = new_command_key(), b = new_command_key();
+  ASSERT_TRUE(a && b) << a.error_text() << b.error_text();
   EXPECT_EQ(a->size(), 64u);
   EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(*a, *b);

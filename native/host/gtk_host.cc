@@ -3,13 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "base/json_writer.h"
+#include "core/build_info.h"
 #include "core/state_registry.h"
 #include "host/asset_scheme.h"
 #include "host/bridge_channel.h"
 #include "host/command_key.h"
 #include "host/gtk_platform.h"
 #include "host/origin.h"
-#include "service/json_writer.h"
 
 namespace bw {
 namespace {
@@ -33,7 +34,7 @@ class GtkHost final : public Host, public HostFacilities {
     }
   }
 
-  std::optional<std::string> run() override {
+  Status run() override {
     g_idle_add_full(G_PRIORITY_HIGH, on_ready, this, nullptr);
     gtk_main();
     return failure_;
@@ -66,9 +67,9 @@ class GtkHost final : public Host, public HostFacilities {
     }
     context_.assets.setup();
     SetupHook hook = std::move(builder_.setup);
-    std::optional<std::string> error = hook ? hook(app_) : std::nullopt;
-    if (error) {
-      failure_ = "error encountered during setup hook: " + *error;
+    Status set_up = hook ? hook(app_) : Status();
+    if (!set_up) {
+      failure_ = Error{"error encountered during setup hook: " + set_up.error_text()};
       gtk_main_quit();
     }
   }
@@ -230,33 +231,31 @@ class GtkHost final : public Host, public HostFacilities {
   std::string label_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::optional<std::string> failure_;
+  Status failure_;
 };
 
 class GtkBackend final : public HostBackend {
  public:
-  std::variant<std::unique_ptr<Host>, std::string> build(Builder builder,
-                                                         AppContext context) override {
+  Result<std::unique_ptr<Host>> build(Builder builder, AppContext context) override {
     // The one facility this host carries: the URL opener, whose injected
     // script always routes link clicks.
-    for (const PluginSpec& plugin : builder.plugins) {
-      if (plugin.name != "opener" || !plugin.link_click_routing) {
-        return "no facility " + plugin.name + " of that kind";
+    for (const FacilitySpec& facility : builder.facilities) {
+      if (facility.name != "opener" || !facility.link_click_routing) {
+        return Error{"no facility " + facility.name + " of that kind"};
       }
     }
     // The toolkit's application id and the window's class name the desktop
     // entry, so the desktop shows that entry's name and icon for the window.
     g_set_prgname(context.config.identifier.c_str());
     g_set_application_name(context.package.product_name.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
+    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
     gdk_set_program_class(context.config.identifier.c_str());  // gtk_init resets it
-    std::string error;
-    std::optional<std::string> key = new_command_key(error);
-    if (!key) return "cannot read the system's random source: " + error;
+    Result<std::string> key = new_command_key();
+    if (!key) return Error{"cannot read the system's random source: " + key.error_text()};
     // WebKitWebDriver sets this when it starts the program.
     bool automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
-    return std::make_unique<GtkHost>(std::move(builder), std::move(context), std::move(*key),
-                                     automation);
+    return std::unique_ptr<Host>(std::make_unique<GtkHost>(
+        std::move(builder), std::move(context), std::move(*key), automation));
   }
 };
 

@@ -84,10 +84,11 @@ std::optional<std::string> GtkSaveDialog::choose(const SaveDialogOptions& option
   }
 }
 
-std::optional<std::string> GioUrlOpener::open(const std::string& url) {
+Status GioUrlOpener::open(const std::string& url) {
   // A NUL would cut the text short: what was asked is not what would open.
-  if (url.find('\0') != std::string::npos) return "the address contains a NUL character";
-  return launch_default(url.c_str());
+  if (url.find('\0') != std::string::npos) return Error{"the address contains a NUL character"};
+  if (auto error = launch_default(url.c_str())) return Error{*error};
+  return {};
 }
 
 std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths) {

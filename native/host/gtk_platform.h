@@ -20,7 +20,7 @@ class GtkSaveDialog final : public SaveDialog {
 // GIO's default-handler launch; the error is GIO's own message.
 class GioUrlOpener final : public UrlOpener {
  public:
-  std::optional<std::string> open(const std::string& url) override;
+  Status open(const std::string& url) override;
 };
 
 // Shows `paths` selected in the desktop's file manager, or opens the folder

@@ -1,7 +1,7 @@
 #include "service/business_commands.h"
 
+#include "base/text.h"
 #include "service/command_helpers.h"
-#include "service/text.h"
 
 namespace bw {
 namespace {

@@ -5,13 +5,13 @@ namespace bw {
 Result<std::string> run_answering_null(DbState& db, const char* sql,
                                        std::initializer_list<SqlArg> args) {
   return lock_db(db, [&](sqlite3* conn) -> Result<std::string> {
-    if (auto error = execute(conn, sql, args)) return *error;
+    if (Status s = execute(conn, sql, args); !s) return s.error();
     return std::string(kJsonNull);
   });
 }
 
-std::optional<Error> require_changed_row(sqlite3* conn, std::string_view missing) {
-  if (sqlite3_changes(conn) > 0) return std::nullopt;
+Status require_changed_row(sqlite3* conn, std::string_view missing) {
+  if (sqlite3_changes(conn) > 0) return {};
   return Error{std::string(missing)};
 }
 
@@ -19,8 +19,8 @@ Result<std::string> run_on_existing_row(DbState& db, const char* sql,
                                         std::initializer_list<SqlArg> args,
                                         std::string_view missing) {
   return lock_db(db, [&](sqlite3* conn) -> Result<std::string> {
-    if (auto error = execute(conn, sql, args)) return *error;
-    if (auto error = require_changed_row(conn, missing)) return *error;
+    if (Status s = execute(conn, sql, args); !s) return s.error();
+    if (Status s = require_changed_row(conn, missing); !s) return s.error();
     return std::string(kJsonNull);
   });
 }

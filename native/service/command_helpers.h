@@ -3,12 +3,11 @@
 #pragma once
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/json_writer.h"
 #include "service/db_state.h"
-#include "service/json_writer.h"
 #include "service/record_rows.h"
 #include "service/sql.h"
 
@@ -20,7 +19,7 @@ Result<std::string> run_answering_null(DbState& db, const char* sql,
 
 // An update of a row that is not there stores nothing, so it must not
 // answer as a save: `missing` when the last statement on `conn` changed no row.
-std::optional<Error> require_changed_row(sqlite3* conn, std::string_view missing);
+Status require_changed_row(sqlite3* conn, std::string_view missing);
 
 // As run_answering_null, but answers `missing` when no row was changed.
 Result<std::string> run_on_existing_row(DbState& db, const char* sql,

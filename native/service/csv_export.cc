@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/json_writer.h"
+#include "base/number_format.h"
 #include "service/answer_buffer.h"
-#include "service/json_writer.h"
-#include "service/number_format.h"
 #include "service/sql.h"
 #include "service/system.h"
 
@@ -94,7 +94,7 @@ Result<std::string> export_csv(DbState& db, SaveDialog& dialog) {
   if (!csv) return csv.error();
   auto path = dialog.choose({"CSV", "csv", csv->proposed_name});
   if (!path) return std::string(kJsonNull);
-  if (auto error = replace_file(*path, csv->text)) return *error;
+  if (Status s = replace_file(*path, csv->text); !s) return s.error();
   return json_string(*path);
 }
 

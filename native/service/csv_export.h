@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "core/platform.h"
 #include "service/db_state.h"
-#include "service/result.h"
 
 namespace bw {
 

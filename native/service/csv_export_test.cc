@@ -7,7 +7,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "service/json_writer.h"
+#include "base/json_writer.h"
 #include "service/test_support.h"
 
 namespace bw::testing {

@@ -1,8 +1,8 @@
 #include "service/customer_commands.h"
 
+#include "base/json_writer.h"
+#include "base/text.h"
 #include "service/command_helpers.h"
-#include "service/json_writer.h"
-#include "service/text.h"
 
 namespace bw {
 namespace {
@@ -31,19 +31,16 @@ Result<std::string> list_customers(DbState& db) {
 Result<std::string> save_customer(DbState& db, const CustomerInput& c) {
   if (is_blank(c.name)) return Error{std::string(kNameRequired)};
   return lock_db(db, [&c](sqlite3* conn) -> Result<std::string> {
-    if (c.id < 1) {
-      if (auto error = execute(conn, kInsertCustomerSql,
-                               {c.name, c.email, c.phone, c.address, c.notes})) {
-        return *error;
-      }
-      return json_integer(sqlite3_last_insert_rowid(conn));
+    bool insert = c.id < 1;
+    Status saved =
+        insert ? execute(conn, kInsertCustomerSql, {c.name, c.email, c.phone, c.address, c.notes})
+               : execute(conn, kUpdateCustomerSql,
+                         {c.name, c.email, c.phone, c.address, c.notes, c.id});
+    if (!saved) return saved.error();
+    if (Status s = insert ? Status() : require_changed_row(conn, kCustomerMissing); !s) {
+      return s.error();
     }
-    if (auto error = execute(conn, kUpdateCustomerSql,
-                             {c.name, c.email, c.phone, c.address, c.notes, c.id})) {
-      return *error;
-    }
-    if (auto error = require_changed_row(conn, kCustomerMissing)) return *error;
-    return json_integer(c.id);
+    return json_integer(insert ? sqlite3_last_insert_rowid(conn) : c.id);
   });
 }
 

@@ -98,24 +98,28 @@ Result<std::unique_ptr<DbState>> open_database(const std::filesystem::path& path
   if (sqlite3_exec(raw, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     return Error{sqlite3_errmsg(raw)};
   }
-  if (auto error = execute(raw, kDefaultBusiness)) return *error;
+  if (Status s = execute(raw, kDefaultBusiness); !s) return s.error();
   return std::make_unique<DbState>(guard.release());
 }
 
-std::optional<std::string> setup_database(AppHandle& app) {
+Status setup_database(AppHandle& app) {
   auto root = user_data_root();
-  if (!root) return "unable to resolve the per-user data folder";
+  if (!root) return Error{"unable to resolve the per-user data folder"};
   std::filesystem::path folder = *root / app.identifier;
   // Parents are shared folders and get the usual mode; the books are
   // readable by their owner alone.
   std::error_code ec;
   std::filesystem::create_directories(folder.parent_path(), ec);
-  if (ec) return ec.message();
-  if (auto error = make_private_folder(folder)) return error->text;
-  auto db = open_database(folder / "invoices.db");
-  if (!db) return db.error_text();
-  if (!app.state.manage(std::move(*db))) return "database state already registered";
-  return std::nullopt;
+  if (ec) return Error{ec.message()};
+  if (Status made = make_private_folder(folder); !made) return made;
+  return manage_database(folder / "invoices.db", app.state);
+}
+
+Status manage_database(const std::filesystem::path& path, StateRegistry& state) {
+  auto db = open_database(path);
+  if (!db) return db.error();
+  if (!state.manage(std::move(*db))) return Error{"database state already registered"};
+  return {};
 }
 
 }  // namespace bw

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/result.h"
 #include "service/db_state.h"
-#include "service/result.h"
 
 namespace bw {
 

@@ -15,9 +15,7 @@ namespace {
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bw-setup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = make_temp_dir("bw-setup");
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   }
   void TearDown() override {
@@ -28,9 +26,10 @@ class SetupTest : public ::testing::Test {
   std::optional<std::string> setup() {
     StateRegistry state;
     AppHandle app{"com.brindlewick.invoice", state, dialog_, opener_};
-    auto result = setup_database(app);
+    Status result = setup_database(app);
     registered_ = state.try_get<DbState>() != nullptr;
-    return result;
+    if (!result) return result.error_text();
+    return std::nullopt;
   }
 
   std::filesystem::path db_file() const {

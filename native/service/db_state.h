@@ -12,7 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "service/result.h"
+#include "base/result.h"
 
 namespace bw {
 

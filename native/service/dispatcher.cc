@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/arg_error.h"
+#include "base/json_writer.h"
 #include "service/business_commands.h"
 #include "service/csv_export.h"
 #include "service/customer_commands.h"
 #include "service/invoice_commands.h"
 #include "service/json_read.h"
-#include "service/json_writer.h"
 #include "service/open_url.h"
 #include "service/records.h"
 #include "service/service.h"
@@ -55,8 +56,7 @@ class CallArgs {
       auto it = parsed_->find(key);
       if (it != parsed_->end()) return &*it;
     }
-    return arg_error(key, "command " + std::string(call_.command) +
-                              " missing required key " + std::string(key));
+    return arg_error(key, missing_key_text(call_.command, key));
   }
 
   template <class T>
@@ -71,10 +71,7 @@ class CallArgs {
   }
 
   Error arg_error(std::string_view key, std::string_view reason) const {
-    std::string text = "invalid args `";
-    text.append(key).append("` for command `").append(call_.command);
-    text.append("`: ").append(reason);
-    return Error{std::move(text)};
+    return Error{invalid_args_text(call_.command, key, reason)};
   }
 
   InvokeCall& call_;

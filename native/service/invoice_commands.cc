@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "base/json_writer.h"
+#include "base/text.h"
 #include "service/command_helpers.h"
-#include "service/json_writer.h"
-#include "service/text.h"
 
 namespace bw {
 namespace {
@@ -57,21 +57,21 @@ constexpr const char* kCopySql =
     "    VALUES (?1,?2,?3,?4,?5,?6,'',?7,?8,?9,?10,?11,?12,?13,?14,'draft',?15,?16,?17)";
 
 // Binds fields 1..24 of the invoice (all but id) to ?1..?24.
-std::optional<Error> bind_invoice_fields(Statement& stmt, const InvoiceInput& invoice) {
+Status bind_invoice_fields(Statement& stmt, const InvoiceInput& invoice) {
   const auto& fields = RecordShape<InvoiceInput>::fields;
   for (size_t i = 1; i < fields.size(); ++i) {
     const Field<InvoiceInput>& field = fields[i];
-    std::optional<Error> error;
+    Status bound;
     int index = static_cast<int>(i);
     switch (field.kind) {
       case FieldKind::row_id:
-      case FieldKind::integer: error = stmt.bind(index, invoice.*field.integer); break;
-      case FieldKind::number: error = stmt.bind(index, invoice.*field.number); break;
-      case FieldKind::text: error = stmt.bind(index, invoice.*field.text); break;
+      case FieldKind::integer: bound = stmt.bind(index, invoice.*field.integer); break;
+      case FieldKind::number: bound = stmt.bind(index, invoice.*field.number); break;
+      case FieldKind::text: bound = stmt.bind(index, invoice.*field.text); break;
     }
-    if (error) return error;
+    if (!bound) return bound;
   }
-  return std::nullopt;
+  return {};
 }
 
 // The invoice with `id`; kNoRows when there is no such row.
@@ -162,14 +162,14 @@ Result<std::string> save_invoice(DbState& db, const InvoiceInput& invoice) {
     bool insert = fixed.id < 1;
     auto stmt = Statement::prepare(conn, insert ? kInsertSql : kUpdateSql);
     if (!stmt) return stmt.error();
-    if (auto error = bind_invoice_fields(*stmt, fixed)) return *error;
+    if (Status s = bind_invoice_fields(*stmt, fixed); !s) return s.error();
     if (!insert) {
-      if (auto error = stmt->bind(25, fixed.id)) return *error;
+      if (Status s = stmt->bind(25, fixed.id); !s) return s.error();
     }
     auto done = stmt->step();
     if (!done) return done.error();
     if (!insert) {
-      if (auto error = require_changed_row(conn, kInvoiceMissing)) return *error;
+      if (Status s = require_changed_row(conn, kInvoiceMissing); !s) return s.error();
     }
     int64_t id = insert ? sqlite3_last_insert_rowid(conn) : fixed.id;
     add_customer_if_new(conn, fixed);
@@ -188,14 +188,13 @@ Result<std::string> duplicate_invoice(DbState& db, int64_t id) {
     const Invoice& s = *source;
     std::string number = next_invoice_number(conn);
     std::string date = today(conn);
-    if (auto error = execute(conn, kCopySql,
-                             {number, s.customer_name, s.customer_email,
-                              s.customer_phone, s.customer_address, date, s.items,
-                              s.subtotal, s.tax, s.total, s.notes,
-                              s.warranty_serial, s.warranty_start, s.warranty_end,
-                              s.currency, s.discount_type, s.discount_value})) {
-      return *error;
-    }
+    Status copied = execute(conn, kCopySql,
+                            {number, s.customer_name, s.customer_email,
+                             s.customer_phone, s.customer_address, date, s.items,
+                             s.subtotal, s.tax, s.total, s.notes,
+                             s.warranty_serial, s.warranty_start, s.warranty_end,
+                             s.currency, s.discount_type, s.discount_value});
+    if (!copied) return copied.error();
     return json_integer(sqlite3_last_insert_rowid(conn));
   });
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "service/db_state.h"
 #include "service/records.h"
-#include "service/result.h"
 
 namespace bw {
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_writer.h"
 #include "service/db_state.h"
-#include "service/json_writer.h"
 #include "service/test_support.h"
 
 namespace bw::testing {
@@ -87,6 +91,35 @@ TEST_F(InvoiceTest, EveryOtherFieldIsStoredAsReceived) {
   // Sent back unchanged, it saves again without error.
   EXPECT_EQ(call("save_invoice", R"({"invoice":)" + invoice + "}"), ok("1"));
   EXPECT_EQ(call("get_invoice", R"({"id":1})"), ok(invoice));
+}
+
+// The save statements bind by position: every field must land in the column
+// of its own name, on insert and on update, whatever the field table's order.
+TEST_F(InvoiceTest, EachFieldIsStoredInTheColumnOfItsName) {
+  const auto& fields = RecordShape<InvoiceInput>::fields;
+  for (int round = 1; round <= 2; ++round) {  // insert, then update of row 1
+    std::string members = "\"id\":" + std::to_string(round - 1);
+    std::vector<std::pair<std::string_view, std::string>> expected;
+    for (size_t i = 1; i < fields.size(); ++i) {
+      const Field<InvoiceInput>& field = fields[i];
+      std::string value, quoted;
+      if (field.kind == FieldKind::text) {
+        // Kept as given: "paid" keeps a paid date, a non-blank currency stays.
+        value = field.name == "status" ? "paid" : std::string(field.name) + std::to_string(round);
+        quoted = "'" + value + "'";
+        value = json_string(value);
+      } else {
+        value = quoted = std::to_string(i * 10 + round);
+        if (field.kind == FieldKind::number) quoted += ".0";
+      }
+      members += ",\"" + std::string(field.name) + "\":" + value;
+      expected.emplace_back(field.name, quoted);
+    }
+    ASSERT_EQ(save(members), ok("1")) << members;
+    for (const auto& [column, quoted] : expected) {
+      EXPECT_EQ(stored(1, std::string(column).c_str()), quoted) << column << " round " << round;
+    }
+  }
 }
 
 TEST_F(InvoiceTest, CustomerStep) {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "service/json_writer.h"
+#include "base/json_writer.h"
 
 namespace bw {
 namespace {

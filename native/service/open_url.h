@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "core/platform.h"
-#include "service/result.h"
 
 namespace bw {
 

@@ -6,7 +6,7 @@
 // NULL. The first unreadable column fails the whole row.
 #pragma once
 
-#include "service/json_writer.h"
+#include "base/json_writer.h"
 #include "service/records.h"
 #include "service/sql.h"
 
@@ -26,7 +26,7 @@ Result<R> read_row(sqlite3_stmt* stmt) {
         record.*field.text = row.text(column, field.null_text);
         break;
     }
-    if (row.error()) return *row.error();
+    if (!row.status()) return row.status().error();
     ++column;
   }
   return record;
@@ -36,7 +36,7 @@ Result<R> read_row(sqlite3_stmt* stmt) {
 // the columns: the same text as append_record of what read_row gives, and
 // the same error, after which `out` holds an unfinished object.
 template <class R>
-std::optional<Error> append_row_object(std::string& out, sqlite3_stmt* stmt) {
+Status append_row_object(std::string& out, sqlite3_stmt* stmt) {
   RowReader row(stmt);
   append_object<R>(out, [&](const Field<R>& field, int column) {
     switch (field.kind) {
@@ -47,9 +47,9 @@ std::optional<Error> append_row_object(std::string& out, sqlite3_stmt* stmt) {
         append_json_string(out, row.text_view(column, field.null_text));
         break;
     }
-    return !row.error();
+    return row.status().ok();
   });
-  return row.error();
+  return row.status();
 }
 
 // Runs a prepared query and writes every row as a JSON array of records
@@ -61,7 +61,7 @@ Result<std::string> rows_to_json(Statement& stmt) {
     auto has_row = stmt.step();
     if (!has_row) return has_row.error();
     if (!*has_row) return std::move(list).finish();
-    if (auto error = append_row_object<R>(list.next(), stmt.get())) return *error;
+    if (Status s = append_row_object<R>(list.next(), stmt.get()); !s) return s.error();
   }
 }
 

@@ -4,16 +4,15 @@
 
 #include <algorithm>
 
+#include "base/json_writer.h"
 #include "service/json_read.h"
-#include "service/json_writer.h"
 
 namespace bw {
 namespace {
 
 // Converts `value` by the field's kind into `record`.
 template <class R>
-std::optional<Error> read_field(const Field<R>& field, const nlohmann::json& value,
-                                R& record) {
+Status read_field(const Field<R>& field, const nlohmann::json& value, R& record) {
   switch (field.kind) {
     case FieldKind::row_id:
     case FieldKind::integer: {
@@ -35,7 +34,7 @@ std::optional<Error> read_field(const Field<R>& field, const nlohmann::json& val
       break;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 template <class R>
@@ -64,7 +63,7 @@ Result<R> read_record_object(const nlohmann::json& object) {
   for (const auto& [key, value] : object.items()) {
     auto index = field_index<R>(key);
     if (!index) continue;
-    if (auto error = read_field(fields[*index], value, record)) return *error;
+    if (Status s = read_field(fields[*index], value, record); !s) return s.error();
   }
   return record;
 }
@@ -75,7 +74,7 @@ Result<R> read_record_array(const nlohmann::json& array) {
   const auto& fields = RecordShape<R>::fields;
   size_t count = std::min(array.size(), fields.size());
   for (size_t i = 0; i < count; ++i) {
-    if (auto error = read_field(fields[i], array[i], record)) return *error;
+    if (Status s = read_field(fields[i], array[i], record); !s) return s.error();
   }
   if (array.size() > fields.size()) {
     return Error{"invalid length " + std::to_string(array.size()) +

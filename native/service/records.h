@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "service/answer_buffer.h"
-#include "service/result.h"
 
 namespace bw {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "service/text.h"
+#include "base/text.h"
 
 namespace bw {
 namespace {
@@ -67,7 +67,7 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-std::optional<Error> Statement::bind(int index, const SqlArg& arg) {
+Status Statement::bind(int index, const SqlArg& arg) {
   int rc = SQLITE_OK;
   switch (arg.kind) {
     case SqlArg::Kind::text:
@@ -82,15 +82,15 @@ std::optional<Error> Statement::bind(int index, const SqlArg& arg) {
       break;
   }
   if (rc != SQLITE_OK) return last_error(db_);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Error> Statement::bind_all(std::initializer_list<SqlArg> args) {
+Status Statement::bind_all(std::initializer_list<SqlArg> args) {
   int index = 1;
   for (const SqlArg& arg : args) {
-    if (auto error = bind(index++, arg)) return error;
+    if (Status s = bind(index++, arg); !s) return s;
   }
-  return std::nullopt;
+  return {};
 }
 
 Result<bool> Statement::step() {
@@ -104,27 +104,26 @@ Result<Statement> query_one(sqlite3* db, std::string_view sql,
                             std::initializer_list<SqlArg> args) {
   auto stmt = Statement::prepare(db, sql);
   if (!stmt) return stmt.error();
-  if (auto error = stmt->bind_all(args)) return *error;
+  if (Status s = stmt->bind_all(args); !s) return s.error();
   auto row = stmt->step();
   if (!row) return row.error();
   if (!*row) return Error{std::string(kNoRows)};
   return stmt;
 }
 
-std::optional<Error> execute(sqlite3* db, std::string_view sql,
-                             std::initializer_list<SqlArg> args) {
+Status execute(sqlite3* db, std::string_view sql, std::initializer_list<SqlArg> args) {
   auto stmt = Statement::prepare(db, sql);
   if (!stmt) return stmt.error();
-  if (auto error = stmt->bind_all(args)) return error;
+  if (Status s = stmt->bind_all(args); !s) return s;
   while (true) {
     auto row = stmt->step();
     if (!row) return row.error();
-    if (!*row) return std::nullopt;
+    if (!*row) return {};
   }
 }
 
 void RowReader::fail(std::string text) {
-  if (!error_) error_ = Error{std::move(text)};
+  if (status_) status_ = Error{std::move(text)};
 }
 
 int64_t RowReader::row_id(int index) {

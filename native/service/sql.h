@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/result.h"
+#include "base/result.h"
 
 namespace bw {
 
@@ -47,8 +47,8 @@ class Statement {
   ~Statement();
 
   // Binds to ?1, ?2, ... in order (text without copying; see SqlArg).
-  std::optional<Error> bind(int index, const SqlArg& arg);
-  std::optional<Error> bind_all(std::initializer_list<SqlArg> args);
+  Status bind(int index, const SqlArg& arg);
+  Status bind_all(std::initializer_list<SqlArg> args);
 
   // true: a row is ready; false: the statement is done.
   Result<bool> step();
@@ -68,8 +68,8 @@ Result<Statement> query_one(sqlite3* db, std::string_view sql,
                             std::initializer_list<SqlArg> args = {});
 
 // Prepares, binds and runs `sql` to its end, ignoring any rows.
-std::optional<Error> execute(sqlite3* db, std::string_view sql,
-                             std::initializer_list<SqlArg> args = {});
+Status execute(sqlite3* db, std::string_view sql,
+               std::initializer_list<SqlArg> args = {});
 
 // Reads the columns of the current row. Keeps the first read error; after
 // it, reads give defaults, so a whole row can be read before one check.
@@ -89,14 +89,14 @@ class RowReader {
   // is stepped or reset, or this column is read again.
   std::string_view text_view(int index, std::string_view null_text = {});
 
-  const std::optional<Error>& error() const { return error_; }
+  const Status& status() const { return status_; }
 
  private:
   int type_of(int index) const { return sqlite3_column_type(stmt_, index); }
   void fail(std::string text);
 
   sqlite3_stmt* stmt_;
-  std::optional<Error> error_;
+  Status status_;
 };
 
 // The TEXT value of `index` when it is valid UTF-8, else nullopt (NULL or

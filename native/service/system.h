@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
-#include "service/result.h"
+#include "base/result.h"
 
 namespace bw {
 
@@ -22,11 +21,11 @@ namespace bw {
 // same (the temporary file cannot be made or given the owner, the target
 // is not such a file or carries extended attributes), the target is
 // written in place. A FIFO without a reader is refused, not waited for.
-std::optional<Error> replace_file(const std::filesystem::path& path, std::string_view bytes);
+Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates the folder `path`, whose parent exists, readable by its owner
 // alone. An existing folder is fine and keeps its mode.
-std::optional<Error> make_private_folder(const std::filesystem::path& path);
+Status make_private_folder(const std::filesystem::path& path);
 
 // Asks that the pages of [begin, begin + length) be backed by huge pages
 // when they are first touched; `collapse_huge_pages` asks for it at once

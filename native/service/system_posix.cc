@@ -63,13 +63,13 @@ bool write_synced(int fd, std::string_view bytes) {
 
 // The direct write: create or truncate, then write. Not blocking in the
 // open, so that a FIFO without a reader fails instead of waiting forever.
-std::optional<Error> write_in_place(const fs::path& target, std::string_view bytes) {
+Status write_in_place(const fs::path& target, std::string_view bytes) {
   Fd file{::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666)};
   if (file.fd < 0) return system_error();
   int flags = ::fcntl(file.fd, F_GETFL);
   if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return system_error();
   if (!write_synced(file.fd, bytes) || !file.close()) return system_error();
-  return std::nullopt;
+  return {};
 }
 
 // A file that a new one of the same owner, group and mode can stand in
@@ -104,7 +104,7 @@ int open_temporary(int folder, const struct stat* existing, std::string& name) {
 
 }  // namespace
 
-std::optional<Error> replace_file(const fs::path& path, std::string_view bytes) {
+Status replace_file(const fs::path& path, std::string_view bytes) {
   // The kernel's own check, with the same links and rules as a direct write.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     return system_error();
@@ -128,14 +128,14 @@ std::optional<Error> replace_file(const fs::path& path, std::string_view bytes) 
   }
   // The new name reaches the disk only with its folder.
   if (::fsync(folder.fd) != 0 && errno != EINVAL) return system_error();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Error> make_private_folder(const fs::path& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return std::nullopt;
+Status make_private_folder(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return {};
   if (errno != EEXIST) return system_error();
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::nullopt;
+  if (fs::is_directory(path, ec)) return {};
   errno = EEXIST;
   return system_error();
 }

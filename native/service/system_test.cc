@@ -13,11 +13,15 @@
 #include <set>
 
 #include "service/test_support.h"
+#include "testing/temp_dir.h"
 
 namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The error text of a call, empty when it succeeded.
+std::string error_of(const Status& s) { return s ? std::string() : s.error_text(); }
 
 constexpr uid_t kNobody = 65534;
 const std::string kOld = "old bytes\r\n";
@@ -67,9 +71,7 @@ std::string as_nobody(const std::function<std::string()>& fn) {
 class ReplaceFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bw-system-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_temp_dir("bw-system");
     ::chmod(dir_.c_str(), 0755);  // nobody may pass through
     saved_umask_ = ::umask(022);
   }
@@ -257,7 +259,7 @@ TEST_F(ReplaceFileTest, WritesWhatADirectWriteWouldAndNoMore) {
     fs::create_directory(folder);
     fs::path path = c.arrange(folder);
     if (path.empty()) continue;
-    auto write = [&] { return replace_file(path, kNew).value_or(Error{}).text; };
+    auto write = [&] { return error_of(replace_file(path, kNew)); };
     EXPECT_EQ(c.who == Who::kNobody ? as_nobody(write) : write(), c.error);
     c.check(folder, path);
   }
@@ -266,11 +268,11 @@ TEST_F(ReplaceFileTest, WritesWhatADirectWriteWouldAndNoMore) {
 class PrivateFolderTest : public ReplaceFileTest {};
 
 TEST_F(PrivateFolderTest, ANewFolderIsTheOwnersAloneAnExistingOneKeepsItsMode) {
-  ASSERT_EQ(make_private_folder(dir_ / "new"), std::nullopt);
+  ASSERT_TRUE(make_private_folder(dir_ / "new").ok());
   EXPECT_EQ(lstat_of(dir_ / "new").st_mode & 07777, 0700u);
   fs::create_directory(dir_ / "old");
   ::chmod((dir_ / "old").c_str(), 0751);
-  ASSERT_EQ(make_private_folder(dir_ / "old"), std::nullopt);
+  ASSERT_TRUE(make_private_folder(dir_ / "old").ok());
   EXPECT_EQ(lstat_of(dir_ / "old").st_mode & 07777, 0751u);
 }
 
@@ -285,7 +287,7 @@ TEST_F(PrivateFolderTest, WhatIsInTheWayIsTheSystemsError) {
       {dir_ / "missing" / "sub", "No such file or directory"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(make_private_folder(c.path).value_or(Error{}).text, c.error) << c.path;
+    EXPECT_EQ(error_of(make_private_folder(c.path)), c.error) << c.path;
   }
 }
 

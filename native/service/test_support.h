@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "core/app_handle.h"
 #include "service/database.h"
 #include "service/service.h"
+#include "testing/temp_dir.h"
 
 namespace bw::testing {
 
@@ -36,9 +34,10 @@ class RecordingOpener : public UrlOpener {
  public:
   std::optional<std::string> failure;  // what the system answers
   std::vector<std::string> opened;
-  std::optional<std::string> open(const std::string& url) override {
+  Status open(const std::string& url) override {
     opened.push_back(url);
-    return failure;
+    if (failure) return Error{*failure};
+    return {};
   }
 };
 
@@ -53,19 +52,12 @@ inline void PrintTo(const Answer& a, std::ostream* os) {
   *os << (a.handled ? (a.ok ? "ok " : "err ") : "unhandled ") << a.json;
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A fresh folder with invoices.db opened as at start-up; `sql` and `call`
 // reach the same database.
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bw-service-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_temp_dir("bw-service");
     auto db = open_database(db_path());
     ASSERT_TRUE(db.ok()) << db.error_text();
     db_ = db->get();

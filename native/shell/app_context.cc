@@ -1,7 +1,6 @@
 #include "shell/app_context.h"
 
-#include <charconv>
-
+#include "core/build_info.h"
 #include "shell/global_scripts.h"
 
 namespace bw {
@@ -11,21 +10,7 @@ constexpr std::uint8_t kWindowIcon[32 * 32 * 4] = {
 #include "shell/window_icon.inc"
 };
 
-constexpr const char* kProductName = "Brindlewick Invoice";
-constexpr std::string_view kVersion = "0.1.0";
-
-// "MAJOR.MINOR.PATCH"; the text is kVersion, so it is well formed.
-SemVer parse_version(std::string_view text) {
-  SemVer v;
-  int* parts[] = {&v.major, &v.minor, &v.patch};
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  for (int* part : parts) {
-    p = std::from_chars(p, end, *part).ptr;
-    if (p != end) ++p;  // the dot
-  }
-  return v;
-}
+using build_info::kProductName;
 
 WindowConfig main_window() {
   WindowConfig w;
@@ -41,9 +26,9 @@ WindowConfig main_window() {
 
 HostConfig host_config() {
   HostConfig c;
-  c.identifier = "com.brindlewick.invoice";
+  c.identifier = build_info::kAppId;
   c.product_name = kProductName;
-  c.version = kVersion;
+  c.version = build_info::kVersion;
   c.frontend_dist = "../src";
   c.windows.push_back(main_window());
   c.packaging.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
@@ -53,8 +38,10 @@ HostConfig host_config() {
 }
 
 PackageInfo package_info() {
-  return {kProductName, parse_version(kVersion), "Brindlewick",
-          "Brindlewick Invoice \u2014 desktop", "invoice"};
+  SemVer version{build_info::kVersionMajor, build_info::kVersionMinor,
+                 build_info::kVersionPatch};
+  return {kProductName, version, "Brindlewick", std::string(kProductName) + " \u2014 desktop",
+          "invoice"};
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST(GlobalScripts, BridgeFirstThenOpener) {
   EXPECT_NE(scripts[0].find("messageHandlers." + std::string(kBridgeHandler)),
             std::string_view::npos);
   EXPECT_NE(scripts[1].find("'opener'"), std::string_view::npos);
+  EXPECT_NE(scripts[1].find("/^(mailto|tel|http|https):/"), std::string_view::npos);
   for (std::string_view script : scripts) {
     EXPECT_TRUE(script.starts_with("(function ("));
     EXPECT_TRUE(script.ends_with("})"));

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/url_scope.h"
-#include "service/json_writer.h"
+#include "base/arg_error.h"
+#include "base/json_writer.h"
 #include "shell/permissions.h"
 
 namespace bw {
@@ -20,14 +20,17 @@ Outcome failure(std::string_view text) { return {false, json_string(text)}; }
 
 // The argument error of a facility command, in the dispatcher's form.
 Outcome argument_error(std::string_view command, std::string_view key, std::string_view reason) {
-  return failure("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                 "`: " + std::string(reason));
+  return failure(invalid_args_text(command, key, reason));
 }
 
-std::string missing_key(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " missing required key " + std::string(key);
+Outcome missing_key(std::string_view command, std::string_view key) {
+  return argument_error(command, key, missing_key_text(command, key));
 }
 
+// Unlike the dispatcher's reader, which names the value met ("integer `7`")
+// and refuses arguments that are not JSON, a facility names only the JSON
+// type ("number") and reads unparsable arguments as an empty object. The
+// dispatcher's texts are those of the page's commands; these are the host's.
 std::string wrong_type(const json& value, std::string_view expected) {
   return "invalid type: " + std::string(value.type_name()) + ", expected " + std::string(expected);
 }
@@ -37,9 +40,10 @@ json parse_args(std::string_view text) {
   return args.is_object() ? args : json::object();
 }
 
-Outcome opener_open_url(const json& args, AppHandle& app) {
+Outcome opener_open_url(const json& args, AppHandle& app,
+                        const ResolvedPermissions& permissions) {
   constexpr std::string_view kCommand = "open_url";
-  if (!args.contains("url")) return argument_error(kCommand, "url", missing_key(kCommand, "url"));
+  if (!args.contains("url")) return missing_key(kCommand, "url");
   const json& url = args["url"];
   if (!url.is_string()) return argument_error(kCommand, "url", wrong_type(url, "a string"));
   std::string program;
@@ -49,20 +53,19 @@ Outcome opener_open_url(const json& args, AppHandle& app) {
     program = with.get<std::string>();
   }
   std::string text = url.get<std::string>();
-  // A named program is never granted: only the default handler opens links.
-  if (!program.empty() || !url_in_opener_scope(text)) {
+  // The window's resolved scope decides; it grants only the default handler.
+  auto scope = permissions.facility_scopes.find("opener");
+  if (scope == permissions.facility_scopes.end() || !scope_allows(scope->second, text, program)) {
     return failure("Not allowed to open url " + text +
                    (program.empty() ? "" : " with " + program));
   }
-  std::optional<std::string> error = app.url_opener.open(text);
-  return error ? failure(*error) : Outcome{true, "null"};
+  Status opened = app.url_opener.open(text);
+  return opened ? Outcome{true, "null"} : failure(opened.error_text());
 }
 
 Outcome opener_reveal(const json& args, HostFacilities& host) {
   constexpr std::string_view kCommand = "reveal_item_in_dir";
-  if (!args.contains("paths")) {
-    return argument_error(kCommand, "paths", missing_key(kCommand, "paths"));
-  }
+  if (!args.contains("paths")) return missing_key(kCommand, "paths");
   const json& list = args["paths"];
   if (!list.is_array()) return argument_error(kCommand, "paths", wrong_type(list, "a sequence"));
   std::vector<std::string> paths;
@@ -90,7 +93,9 @@ std::optional<Outcome> run_facility(const AppContext& context, HostFacilities& h
   } else if (name.facility == "window" && name.command == "title") {
     return Outcome{true, json_string(host.window_title())};
   } else if (name.facility == "opener") {
-    if (name.command == "open_url") return opener_open_url(parse_args(call.args_json), call.app);
+    if (name.command == "open_url") {
+      return opener_open_url(parse_args(call.args_json), call.app, context.permissions);
+    }
     if (name.command == "reveal_item_in_dir") {
       return opener_reveal(parse_args(call.args_json), host);
     }
@@ -102,9 +107,9 @@ std::optional<Outcome> run_facility(const AppContext& context, HostFacilities& h
 
 void route_call(const AppContext& context, HostFacilities& host, const InvokeHandler& handler,
                 const CallSource& source, InvokeCall& call) {
-  if (auto refusal = check_call(context.permissions, call.command, source.window_label,
-                                source.local)) {
-    call.reply(false, json_string(*refusal));
+  Status allowed = check_call(context.permissions, call.command, source.window_label, source.local);
+  if (!allowed) {
+    call.reply(false, json_string(allowed.error_text()));
     return;
   }
   if (auto facility = parse_facility_command(call.command)) {

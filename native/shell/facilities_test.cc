@@ -17,9 +17,10 @@ class FakeHost : public HostFacilities {
 
 class FakeOpener : public UrlOpener {
  public:
-  std::optional<std::string> open(const std::string& url) override {
+  Status open(const std::string& url) override {
     opened.push_back(url);
-    return error;
+    if (error) return Error{*error};
+    return {};
   }
   std::vector<std::string> opened;
   std::optional<std::string> error;

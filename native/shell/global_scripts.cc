@@ -1,5 +1,9 @@
 #include "shell/global_scripts.h"
 
+#include <string>
+
+#include "core/url_scope.h"
+
 namespace bw {
 namespace {
 
@@ -55,17 +59,32 @@ constexpr std::string_view kOpener = R"JS((function () {
   document.addEventListener('click', function (event) {
     if (event.defaultPrevented || event.button !== 0 || !event.target.closest) return;
     var link = event.target.closest('a[href]');
-    if (!link || !/^(https?|mailto|tel):/.test(link.href)) return;
+    if (!link || !/^(@SCHEMES@):/.test(link.href)) return;
     if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     event.preventDefault();
     invoke('plugin:opener|open_url', {url: link.href});
   });
 }))JS";
 
-constexpr std::string_view kScripts[] = {kBridge, kOpener};
+// The opener's script with the schemes of the opener's scope in its link test.
+std::string opener_script() {
+  std::string schemes;
+  for (std::string_view prefix : kOpenerUrlPrefixes) {
+    if (!schemes.empty()) schemes += '|';
+    schemes += prefix.substr(0, prefix.find(':'));
+  }
+  std::string script(kOpener);
+  constexpr std::string_view kSlot = "@SCHEMES@";
+  script.replace(script.find(kSlot), kSlot.size(), schemes);
+  return script;
+}
 
 }  // namespace
 
-std::span<const std::string_view> global_scripts() { return kScripts; }
+std::span<const std::string_view> global_scripts() {
+  static const std::string opener = opener_script();
+  static const std::string_view scripts[] = {kBridge, opener};
+  return scripts;
+}
 
 }  // namespace bw

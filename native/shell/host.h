@@ -6,22 +6,21 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "core/app_handle.h"
 #include "shell/app_context.h"
 #include "shell/facilities.h"
 
 namespace bw {
 
-// Run once on the event-loop thread after the window exists; nullopt on
-// success, else the failure text.
-using SetupHook = std::function<std::optional<std::string>(AppHandle&)>;
+// Run once on the event-loop thread after the window exists; the failure
+// text when it fails.
+using SetupHook = std::function<Status(AppHandle&)>;
 
-struct PluginSpec {
+struct FacilitySpec {
   std::string name;                 // "opener"
   bool link_click_routing = false;  // hand link clicks to the opener
 };
@@ -29,7 +28,7 @@ struct PluginSpec {
 // The builder's slots. Everything not here keeps the host's default: no
 // application menu, event loop on the main thread only.
 struct Builder {
-  std::vector<PluginSpec> plugins;
+  std::vector<FacilitySpec> facilities;
   SetupHook setup;
   InvokeHandler handler;
 };
@@ -38,9 +37,9 @@ class Host {
  public:
   virtual ~Host() = default;
   // Runs the event loop on the calling thread until the last window is
-  // gone. nullopt after a normal close; else the text of the failure that
+  // gone. Succeeds after a normal close; else the text of the failure that
   // ended start-up ("error encountered during setup hook: ...").
-  virtual std::optional<std::string> run() = 0;
+  virtual Status run() = 0;
 };
 
 class HostBackend {
@@ -48,8 +47,7 @@ class HostBackend {
   virtual ~HostBackend() = default;
   // Builds the host, which takes ownership of both; the error text when the
   // window system, the event loop or a facility cannot be set up.
-  virtual std::variant<std::unique_ptr<Host>, std::string> build(Builder builder,
-                                                                 AppContext context) = 0;
+  virtual Result<std::unique_ptr<Host>> build(Builder builder, AppContext context) = 0;
 };
 
 }  // namespace bw

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "core/url_scope.h"
+
 namespace bw {
 namespace {
 
@@ -99,8 +101,8 @@ Manifest opener_manifest() {
   Manifest manifest{"opener", {}, {"allow-open-url", "allow-reveal-item-in-dir",
                                    "allow-default-urls"}};
   Scope urls;
-  for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
-    urls.allow.push_back({url, ""});
+  for (std::string_view prefix : kOpenerUrlPrefixes) {
+    urls.allow.push_back({std::string(prefix) + "*", ""});
   }
   manifest.entries.push_back({"allow-default-urls", "", true, std::move(urls)});
   for (std::string_view command : {"open_path", "open_url", "reveal_item_in_dir"}) {
@@ -199,12 +201,19 @@ bool wildcard_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-std::optional<std::string> check_call(const ResolvedPermissions& permissions,
-                                      std::string_view name, std::string_view window_label,
-                                      bool local) {
-  auto refusal = [&] { return "Command " + std::string(name) + " not allowed by ACL"; };
+bool scope_allows(const Scope& scope, std::string_view url, std::string_view program) {
+  auto matches = [&](const UrlPattern& p) {
+    return p.program == program && wildcard_match(p.url, url);
+  };
+  return std::any_of(scope.allow.begin(), scope.allow.end(), matches) &&
+         std::none_of(scope.deny.begin(), scope.deny.end(), matches);
+}
+
+Status check_call(const ResolvedPermissions& permissions, std::string_view name,
+                  std::string_view window_label, bool local) {
+  auto refusal = [&] { return Error{"Command " + std::string(name) + " not allowed by ACL"}; };
   if (!local) return refusal();
-  if (!parse_facility_command(name)) return std::nullopt;
+  if (!parse_facility_command(name)) return {};
   std::string key(name);
   if (permissions.denied.contains(key)) return refusal();
   auto it = permissions.allowed.find(key);
@@ -213,7 +222,7 @@ std::optional<std::string> check_call(const ResolvedPermissions& permissions,
   bool window_ok = std::any_of(grant.windows.begin(), grant.windows.end(),
                                [&](const std::string& p) { return wildcard_match(p, window_label); });
   if (!window_ok) return refusal();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace bw

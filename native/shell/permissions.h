@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace bw {
 
 // One address pattern of a scope ("mailto:*"); `program` names the program
@@ -60,7 +62,7 @@ struct Grant {
 Grant main_window_grant();
 
 struct ResolvedCommand {
-  std::string grant;
+  std::string grant;  // read by no code
   std::vector<std::string> windows;
   bool local_only = true;
 };
@@ -69,9 +71,9 @@ struct ResolvedPermissions {
   // Keyed by the full name: "plugin:window|title".
   std::map<std::string, ResolvedCommand> allowed;
   std::map<std::string, ResolvedCommand> denied;
-  std::map<std::string, Scope> command_scopes;
+  std::map<std::string, Scope> command_scopes;  // read by no code
   std::map<std::string, Scope> facility_scopes;  // keyed by facility name
-  bool app_declares_permissions = false;
+  bool app_declares_permissions = false;        // read by no code
 };
 
 // Expands `grant` over `manifests`. Unknown sets or entries are skipped.
@@ -88,12 +90,15 @@ std::optional<FacilityCommand> parse_facility_command(std::string_view name);
 // Case-sensitive wildcard match in which "*" matches any run of characters.
 bool wildcard_match(std::string_view pattern, std::string_view text);
 
-// The permission test of one call: nullopt when it may go on to its
+// True when `scope` lets `url` be opened with `program` (empty: the
+// default handler): an allow pattern matches both and no deny pattern does.
+bool scope_allows(const Scope& scope, std::string_view url, std::string_view program);
+
+// The permission test of one call: succeeds when it may go on to its
 // facility or to the dispatcher, else the refusal text
 // ("Command <name> not allowed by ACL"). `local` tells whether the sending
 // page is the program's own content.
-std::optional<std::string> check_call(const ResolvedPermissions& permissions,
-                                      std::string_view name, std::string_view window_label,
-                                      bool local);
+Status check_call(const ResolvedPermissions& permissions, std::string_view name,
+                  std::string_view window_label, bool local);
 
 }  // namespace bw

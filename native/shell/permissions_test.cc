@@ -96,11 +96,12 @@ TEST(CheckCall, FollowsTheWindowsGrant) {
       {"list_invoices", "main", false, false},
   };
   for (const Case& c : cases) {
-    std::optional<std::string> refusal = check_call(resolved, c.name, c.window, c.local);
+    Status checked = check_call(resolved, c.name, c.window, c.local);
     if (c.allowed) {
-      EXPECT_FALSE(refusal) << c.name;
+      EXPECT_TRUE(checked) << c.name;
     } else {
-      EXPECT_EQ(refusal, "Command " + std::string(c.name) + " not allowed by ACL")
+      ASSERT_FALSE(checked) << c.name;
+      EXPECT_EQ(checked.error_text(), "Command " + std::string(c.name) + " not allowed by ACL")
           << c.name << " " << c.window << " " << c.local;
     }
   }
@@ -116,6 +117,23 @@ TEST(WildcardMatch, StarMatchesAnyRunCaseSensitively) {
   EXPECT_TRUE(wildcard_match("a*b*c", "aXXbYYc"));
   EXPECT_FALSE(wildcard_match("a*b*c", "aXXbYY"));
   EXPECT_TRUE(wildcard_match("*", ""));
+}
+
+TEST(ScopeAllows, AnAllowMatchOfAddressAndProgramAndNoDenyMatch) {
+  const Scope scope{{{"https://*", ""}, {"mailto:*", "mail"}}, {{"https://bad.example/*", ""}}};
+  struct Case {
+    const char* url;
+    const char* program;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://a.example/", "", true},         {"https://a.example/", "browser", false},
+      {"https://bad.example/x", "", false},     {"mailto:a@b.example", "mail", true},
+      {"mailto:a@b.example", "", false},        {"http://a.example/", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scope_allows(scope, c.url, c.program), c.allowed) << c.url << " " << c.program;
+  }
 }
 
 TEST(ParseFacilityCommand, SplitsAtTheFirstBar) {

@@ -19,7 +19,7 @@ int fail(const std::string& message) {
 
 Builder make_builder() {
   Builder builder;
-  builder.plugins.push_back({"opener", true});
+  builder.facilities.push_back({"opener", true});
   builder.setup = [](AppHandle& app) { return setup_database(app); };
   builder.handler = [](InvokeCall& call) { return invoke_handler(call); };
   return builder;
@@ -27,8 +27,8 @@ Builder make_builder() {
 
 }  // namespace
 
-std::optional<std::string> run_on_thread(std::size_t stack_bytes, const char* name,
-                                         const std::function<void()>& task) {
+Status run_on_thread(std::size_t stack_bytes, const char* name,
+                     const std::function<void()>& task) {
   struct Start {
     const char* name;
     const std::function<void()>* task;
@@ -49,9 +49,9 @@ std::optional<std::string> run_on_thread(std::size_t stack_bytes, const char* na
         &start);
   }
   pthread_attr_destroy(&attr);
-  if (err != 0) return std::string(std::strerror(err));
+  if (err != 0) return Error{std::strerror(err)};
   pthread_join(thread, nullptr);
-  return std::nullopt;
+  return {};
 }
 
 int run(HostBackend& backend) {
@@ -59,23 +59,19 @@ int run(HostBackend& backend) {
   AssetTable assets = embedded_asset_table();
   std::optional<AppContext> context;
   bool context_failed = false;
-  auto thread_error = run_on_thread(kContextStackBytes, "bw-context", [&] {
+  Status thread = run_on_thread(kContextStackBytes, "bw-context", [&] {
     try {
       context.emplace(build_app_context(assets));
     } catch (...) {
       context_failed = true;
     }
   });
-  if (thread_error) return fail("unable to create thread with 8MiB stack: " + *thread_error);
+  if (!thread) return fail("unable to create thread with 8MiB stack: " + thread.error_text());
   if (context_failed) return fail("the generated application context failed to be created");
 
-  auto built = backend.build(std::move(builder), std::move(*context));
-  if (auto* error = std::get_if<std::string>(&built)) {
-    return fail("error while running the application: " + *error);
-  }
-  if (auto failure = std::get<std::unique_ptr<Host>>(built)->run()) {
-    return fail("Failed to setup app: " + *failure);
-  }
+  auto host = backend.build(std::move(builder), std::move(*context));
+  if (!host) return fail("error while running the application: " + host.error_text());
+  if (Status ran = (*host)->run(); !ran) return fail("Failed to setup app: " + ran.error_text());
   return 0;
 }
 

@@ -20,9 +20,9 @@ inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 int run(HostBackend& backend);
 
 // Runs `task` on a new thread named `name` with a stack of `stack_bytes`
-// and waits for it. nullopt once it has returned, else why the thread
+// and waits for it. Succeeds once it has returned; else why the thread
 // could not be created.
-std::optional<std::string> run_on_thread(std::size_t stack_bytes, const char* name,
-                                         const std::function<void()>& task);
+Status run_on_thread(std::size_t stack_bytes, const char* name,
+                     const std::function<void()>& task);
 
 }  // namespace bw

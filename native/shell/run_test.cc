@@ -9,7 +9,10 @@ namespace {
 class FakeHost : public Host {
  public:
   explicit FakeHost(std::optional<std::string> outcome) : outcome_(std::move(outcome)) {}
-  std::optional<std::string> run() override { return outcome_; }
+  Status run() override {
+    if (outcome_) return Error{*outcome_};
+    return {};
+  }
 
  private:
   std::optional<std::string> outcome_;
@@ -19,11 +22,11 @@ class FakeHost : public Host {
 // `run_outcome`, or fails with `build_error`.
 class FakeBackend : public HostBackend {
  public:
-  std::variant<std::unique_ptr<Host>, std::string> build(Builder b, AppContext c) override {
+  Result<std::unique_ptr<Host>> build(Builder b, AppContext c) override {
     builder = std::move(b);
     context.emplace(std::move(c));
-    if (build_error) return *build_error;
-    return std::make_unique<FakeHost>(run_outcome);
+    if (build_error) return Error{*build_error};
+    return std::unique_ptr<Host>(std::make_unique<FakeHost>(run_outcome));
   }
   std::optional<std::string> build_error;
   std::optional<std::string> run_outcome;
@@ -34,9 +37,9 @@ class FakeBackend : public HostBackend {
 TEST(Run, HandsTheHostTheBuilderAndTheContext) {
   FakeBackend backend;
   EXPECT_EQ(run(backend), 0);
-  ASSERT_EQ(backend.builder.plugins.size(), 1u);
-  EXPECT_EQ(backend.builder.plugins[0].name, "opener");
-  EXPECT_TRUE(backend.builder.plugins[0].link_click_routing);
+  ASSERT_EQ(backend.builder.facilities.size(), 1u);
+  EXPECT_EQ(backend.builder.facilities[0].name, "opener");
+  EXPECT_TRUE(backend.builder.facilities[0].link_click_routing);
   EXPECT_TRUE(backend.builder.setup);
   ASSERT_TRUE(backend.builder.handler);
   ASSERT_TRUE(backend.context);
@@ -69,7 +72,7 @@ TEST(RunOnThread, GivesTheTaskItsOwnNamedThreadWithThatStack) {
   size_t stack = 0;
   char name[16] = {};
   pthread_t caller = pthread_self(), worker{};
-  auto error = run_on_thread(kContextStackBytes, "bw-context", [&] {
+  Status started = run_on_thread(kContextStackBytes, "bw-context", [&] {
     worker = pthread_self();
     pthread_attr_t attr;
     pthread_getattr_np(worker, &attr);
@@ -77,7 +80,7 @@ TEST(RunOnThread, GivesTheTaskItsOwnNamedThreadWithThatStack) {
     pthread_attr_destroy(&attr);
     pthread_getname_np(worker, name, sizeof name);
   });
-  ASSERT_FALSE(error) << *error;
+  ASSERT_TRUE(started) << started.error_text();
   EXPECT_FALSE(pthread_equal(caller, worker));
   EXPECT_GE(stack, 8u * 1024 * 1024);
   EXPECT_STREQ(name, "bw-context");
@@ -85,8 +88,8 @@ TEST(RunOnThread, GivesTheTaskItsOwnNamedThreadWithThatStack) {
 
 TEST(RunOnThread, ReportsAThreadThatCannotBeCreated) {
   bool ran = false;
-  auto error = run_on_thread(1, "tiny", [&] { ran = true; });  // below the minimum stack
-  EXPECT_TRUE(error);
+  Status started = run_on_thread(1, "tiny", [&] { ran = true; });  // below the minimum stack
+  EXPECT_FALSE(started);
   EXPECT_FALSE(ran);
 }
 

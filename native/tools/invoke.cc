@@ -7,14 +7,13 @@
 // given and is cancelled otherwise; opened links go to standard error.
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/json_writer.h"
 #include "core/app_handle.h"
-#include "service/database.h"
-#include "service/json_writer.h"
+#include "core/build_info.h"
 #include "service/service.h"
 
 namespace {
@@ -30,10 +29,10 @@ class FixedSaveDialog : public bw::SaveDialog {
 
 class PrintingUrlOpener : public bw::UrlOpener {
  public:
-  std::optional<std::string> open(const std::string& url) override {
+  bw::Status open(const std::string& url) override {
     std::fprintf(stderr, "%s\n", url.c_str());
     std::fflush(stderr);
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -63,16 +62,14 @@ int main(int argc, char** argv) {
   }
   if (!db_path) return usage();
 
-  auto db = bw::open_database(*db_path);
-  if (!db) {
-    std::fprintf(stderr, "invoke: %s\n", db.error_text().c_str());
+  bw::StateRegistry state;
+  if (bw::Status s = bw::manage_database(*db_path, state); !s) {
+    std::fprintf(stderr, "invoke: %s\n", s.error_text().c_str());
     return 1;
   }
-  bw::StateRegistry state;
-  state.manage(std::move(*db));
   FixedSaveDialog dialog(save_as);
   PrintingUrlOpener opener;
-  bw::AppHandle app{"com.brindlewick.invoice", state, dialog, opener};
+  bw::AppHandle app{bw::build_info::kAppId, state, dialog, opener};
 
   std::ios::sync_with_stdio(false);
   std::string line;

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -18,23 +19,16 @@ struct ToolRun {
 class InvokeTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bw-invoke-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = bw::testing::make_temp_dir("bw-invoke");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  static std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
 
   ToolRun run(const std::string& options, const std::string& input) {
     std::ofstream(dir_ / "in", std::ios::binary) << input;
     std::string command = std::string(INVOKE_PATH) + " " + options + " <" + (dir_ / "in").string() +
                           " >" + (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
     int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), slurp(dir_ / "out"), slurp(dir_ / "err")};
+    return {WEXITSTATUS(status), bw::testing::read_file(dir_ / "out"), bw::testing::read_file(dir_ / "err")};
   }
 
   std::string db() const { return "--db " + (dir_ / "t.db").string(); }
@@ -74,7 +68,7 @@ TEST_F(InvokeTool, SaveDialogAndUrlOpenerStandIns) {
   ToolRun saved = run(db() + " --save-as " + file, "export_csv\nopen_url {\"url\":\"mailto:a@b\"}\n");
   EXPECT_EQ(saved.out, "ok \"" + file + "\"\nok null\n");
   EXPECT_EQ(saved.err, "mailto:a@b\n");
-  EXPECT_EQ(slurp(file).substr(0, 9), "Invoice #");
+  EXPECT_EQ(bw::testing::read_file(file).substr(0, 9), "Invoice #");
 }
 
 TEST_F(InvokeTool, BadOptionsAndUnopenableDatabasesFail) {

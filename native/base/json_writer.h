@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/number_format.h"
+#include "base/number_format.h"
 
 namespace bw {
 

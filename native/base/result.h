@@ -1,4 +1,5 @@
-// A value or the text of the error that prevented it.
+// A value or the text of the error that prevented it (Result), and the
+// outcome of a call that returns nothing (Status).
 //
 // Commands and their helpers never throw across the bridge: every failure
 // they expect travels as an Error, whose text is shown to the user as is.
@@ -35,6 +36,23 @@ class [[nodiscard]] Result {
  private:
   std::optional<T> value_;
   std::string error_;
+};
+
+// Success, or the text of the error. A Status is true when it succeeded.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(Error error) : error_(std::move(error.text)) {}
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  // Only meaningful when !ok().
+  const std::string& error_text() const { return *error_; }
+  Error error() const { return Error{*error_}; }
+
+ private:
+  std::optional<std::string> error_;
 };
 
 }  // namespace bw
