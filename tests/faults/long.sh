@@ -32,7 +32,7 @@ sanitized() {
 step "native test suite under ASan + UBSan" sanitized
 # Slower under the sanitizers: fewer files at once, more time for the suite.
 sanitized_e2e() {
-  BW_E2E_PROGRAM=$repo/build/sanitize/native/app/brindlewick-invoice BW_E2E_JOBS=2 \
+  BW_E2E_PROGRAM=$repo/build/sanitize/native/app/brindlewick-invoice BW_E2E_JOBS=2 BW_E2E_FILE_TIMEOUT=900 \
     BW_E2E_TIMEOUT=2400 tests/e2e/run.sh >build/sanitize/e2e.log 2>&1 && rc=0 || rc=$?
   grep -E "^# (pass|fail)|^e2e:" build/sanitize/e2e.log
   return "$rc"
