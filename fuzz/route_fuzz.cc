@@ -4,12 +4,15 @@
 //
 // Input: one flags byte (bit 0: the page is the program's own content), the
 // window label, a line feed, the command name, a line feed, the argument
-// JSON text. Missing parts are empty.
+// JSON text. Missing parts are empty. Only UTF-8 inputs are routed: the
+// bridge parser hands on nothing else.
 //
 // Checked besides the sanitizers: every call is answered exactly once, with
 // JSON, errors as JSON strings; a call the permission test refuses reaches
 // nothing; the opener is handed only addresses in its scope, and the file
 // browser only the string list of a reveal call that passed the test.
+#include <glib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +89,7 @@ std::string_view take_line(std::string_view& rest) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness* harness = new Harness;
-  if (size == 0) return 0;
+  if (size == 0 || !g_utf8_validate(reinterpret_cast<const char*>(data), size, nullptr)) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   bool local = (data[0] & 1) != 0;
   std::string_view label = take_line(rest);
