@@ -45,7 +45,7 @@ class GtkHost final : public Host, public HostFacilities {
     return title != nullptr ? title : "";
   }
 
-  std::optional<std::string> reveal_items(const std::vector<std::string>& paths) override {
+  Status reveal_items(const std::vector<std::string>& paths) override {
     return reveal_in_file_manager(paths);
   }
 

@@ -14,10 +14,10 @@ std::string take_error(GError* error) {
   return text;
 }
 
-std::optional<std::string> launch_default(const char* uri) {
+Status launch_default(const char* uri) {
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return std::nullopt;
-  return take_error(error);
+  if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return {};
+  return Error{take_error(error)};
 }
 
 // The chooser once: the chosen path as typed, or nullopt when cancelled.
@@ -87,12 +87,35 @@ std::optional<std::string> GtkSaveDialog::choose(const SaveDialogOptions& option
 Status GioUrlOpener::open(const std::string& url) {
   // A NUL would cut the text short: what was asked is not what would open.
   if (url.find('\0') != std::string::npos) return Error{"the address contains a NUL character"};
-  if (auto error = launch_default(url.c_str())) return Error{*error};
-  return {};
+  return launch_default(url.c_str());
 }
 
-std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths) {
-  if (paths.empty()) return "no path to reveal";
+Result<std::string> fallback_folder(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GFile* parent = g_file_get_parent(file);
+  GFile* folder = parent != nullptr ? parent : file;
+  Result<std::string> result = Error{};
+  // Launching anything else would open it with its own program (an editor,
+  // a script's interpreter): the refused open_path by another door.
+  if (g_file_query_file_type(folder, G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY) {
+    gchar* uri = g_file_get_uri(folder);
+    result = std::string(uri);
+    g_free(uri);
+  } else {
+    gchar* name = g_file_get_parse_name(folder);
+    result = Error{std::string("Not allowed to open path ") + name + ": not an existing folder"};
+    g_free(name);
+  }
+  if (parent != nullptr) g_object_unref(parent);
+  g_object_unref(file);
+  return result;
+}
+
+namespace {
+
+// Asks the desktop's file manager to show `paths` selected; false when none
+// answers.
+bool show_items_on_bus(const std::vector<std::string>& paths) {
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const std::string& path : paths) {
@@ -114,18 +137,23 @@ std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>
     g_object_unref(bus);
   }
   g_variant_unref(args);
-  if (reply != nullptr) {
-    g_variant_unref(reply);
-    return std::nullopt;
+  if (reply == nullptr) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+}  // namespace
+
+Status reveal_in_file_manager(const std::vector<std::string>& paths) {
+  if (paths.empty()) return Error{"no path to reveal"};
+  for (const std::string& path : paths) {
+    // A NUL would cut the path short: what was asked is not what would show.
+    if (path.find('\0') != std::string::npos) return Error{"the path contains a NUL character"};
   }
-  GFile* file = g_file_new_for_path(paths.front().c_str());
-  GFile* folder = g_file_get_parent(file);
-  gchar* uri = g_file_get_uri(folder != nullptr ? folder : file);
-  std::optional<std::string> error = launch_default(uri);
-  g_free(uri);
-  if (folder != nullptr) g_object_unref(folder);
-  g_object_unref(file);
-  return error;
+  if (show_items_on_bus(paths)) return {};
+  Result<std::string> folder = fallback_folder(paths.front());
+  if (!folder) return folder.error();
+  return launch_default(folder->c_str());
 }
 
 }  // namespace bw

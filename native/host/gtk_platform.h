@@ -23,9 +23,18 @@ class GioUrlOpener final : public UrlOpener {
   Status open(const std::string& url) override;
 };
 
-// Shows `paths` selected in the desktop's file manager, or opens the folder
-// of the first one when no file manager answers on the session bus.
-std::optional<std::string> reveal_in_file_manager(const std::vector<std::string>& paths);
+// Shows `paths` selected in the desktop's file manager, or, when no file
+// manager answers on the session bus, opens the folder of the first one with
+// its default handler. That fallback launches only an existing folder:
+// anything else answers fallback_folder's refusal and launches nothing.
+Status reveal_in_file_manager(const std::vector<std::string>& paths);
+
+// What the fallback opens for `path`: the URI of its parent folder (of `path`
+// itself for the root), or the refusal text
+// "Not allowed to open path <folder>: not an existing folder" when that is a
+// file, is missing or is anything else but a folder (a link to a folder is
+// one).
+Result<std::string> fallback_folder(const std::string& path);
 
 // The path a save dialog returned, with `extension` added when the file
 // name has none.

@@ -73,8 +73,8 @@ Outcome opener_reveal(const json& args, HostFacilities& host) {
     if (!item.is_string()) return argument_error(kCommand, "paths", wrong_type(item, "a string"));
     paths.push_back(item.get<std::string>());
   }
-  std::optional<std::string> error = host.reveal_items(paths);
-  return error ? failure(*error) : Outcome{true, "null"};
+  Status revealed = host.reveal_items(paths);
+  return revealed ? Outcome{true, "null"} : failure(revealed.error_text());
 }
 
 std::string version_text(const SemVer& v) {

@@ -23,7 +23,7 @@ class HostFacilities {
   virtual std::string window_title() = 0;
   // Shows each path in the system's file browser. nullopt once handed on,
   // else the system's error text.
-  virtual std::optional<std::string> reveal_items(const std::vector<std::string>& paths) = 0;
+  virtual Status reveal_items(const std::vector<std::string>& paths) = 0;
 };
 
 // Where a call came from: the sending window and whether its page is the

@@ -8,9 +8,9 @@ namespace {
 class FakeHost : public HostFacilities {
  public:
   std::string window_title() override { return "Brindlewick Invoice"; }
-  std::optional<std::string> reveal_items(const std::vector<std::string>& paths) override {
+  Status reveal_items(const std::vector<std::string>& paths) override {
     revealed = paths;
-    return std::nullopt;
+    return {};
   }
   std::vector<std::string> revealed;
 };

@@ -6,6 +6,7 @@
 #
 # BW_E2E_JOBS     test files at once (default 4)
 # BW_E2E_TIMEOUT  seconds for the whole suite before it is killed (default 1200)
+# BW_E2E_FILE_TIMEOUT  seconds for one test file (default 420)
 # BW_E2E_KEEP=1   keep each run's temporary folders (printed on failure)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,7 +45,7 @@ start=$(date +%s)
 # every process the suite starts; whatever is left of it afterwards is ours.
 # shellcheck disable=SC2086
 timeout -k 10 "$limit" xvfb-run -a -s "-screen 0 1280x900x24" \
-  node --test --test-concurrency="${BW_E2E_JOBS:-4}" --test-timeout=420000 --test-force-exit \
+  node --test --test-concurrency="${BW_E2E_JOBS:-4}" --test-timeout="$(( ${BW_E2E_FILE_TIMEOUT:-420} * 1000 ))" --test-force-exit \
   $files &
 pid=$!
 trap 'kill -TERM "-$pid" 2>/dev/null; exit 130' INT TERM HUP
