@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (answers != 1) fail("not answered exactly once", command);
 
   bool refused =
-      bw::check_call(harness->context.permissions, command, label, local).has_value();
+      !bw::check_call(harness->context.permissions, command, label, local).ok();
   if (refused && (reached.handler || reached.opened || reached.revealed)) {
     fail("a refused call reached something", command);
   }
