@@ -22,8 +22,9 @@ constexpr std::string_view kBridge = R"JS((function (key) {
     var message = '{"key":"' + key + '","cmd":' + stringify(String(cmd)) +
         ',"args":' + stringify(text) + '}';
     return post(message).then(function (reply) {
-      var value = parse(reply.slice(1));
-      if (reply.charAt(0) === 'o') return value;
+      var last = reply.length - 1;
+      var value = parse(reply.slice(0, last));
+      if (reply.charAt(last) === 'o') return value;
       throw value;
     });
   }
