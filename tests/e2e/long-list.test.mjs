@@ -132,3 +132,23 @@ test('a long list: scroll positions, the last row, search and a very long date',
     assert.equal(await inPage(b, () => document.getElementById('cAll').textContent), String(COUNT));
   });
 });
+
+test('a list answer of several MB arrives whole, in order and unchanged', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    // Names long enough to cut the answer into slices, holding what a cut must not split:
+    // the elements' separator (also right before a text's closing quote), escapes, and
+    // characters of two to four bytes.
+    const names = Array.from({ length: 40 }, (_, k) =>
+      `N${k} },{"id":${k}} \\ "q" Müller — 😀 `.repeat(2000) + `#${k}},{`);
+    await inPage(b, async (list) => {
+      for (const name of list) await DB.saveInvoice({ id: 0, invoice_number: '', customer_name: name });
+      await loadList();
+    }, names);
+    const got = await inPage(b, async () => {
+      const answer = await DB.listInvoices();
+      return { names: answer.map((x) => x.customer_name), listed: invoices.length, cAll: document.getElementById('cAll').textContent };
+    });
+    assert.deepEqual(got, { names: [...names].reverse(), listed: names.length, cAll: String(names.length) });
+  });
+});
