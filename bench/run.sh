@@ -166,9 +166,11 @@ if [ -x "$app" ] && [ -d tests/e2e/node_modules ]; then
 import json, sys
 p, n, tool = json.load(open(sys.argv[1])), int(sys.argv[2]), sys.argv[3]
 gap_target = 0.05 if n == 10000 else 0.25
+few = p['keystroke_under_100_rows_ms']
+few = f"up to 100 rows drawn: {few:.0f} ms; " if few is not None else ""
 print(f"search_keystroke_{n}\t{p['keystroke_ms'] / 1000}\t\t\t"
-      f"median of {p['keystrokes']}; 16 ms budget; up to 100 rows drawn: "
-      f"{p['keystroke_under_100_rows_ms']:.0f} ms; all {p['listed']} rows: {p['keystroke_max_rows_ms']:.0f} ms")
+      f"median of {p['keystrokes']}; 16 ms budget; {few}"
+      f"all {p['listed']} rows: {p['keystroke_max_rows_ms']:.0f} ms")
 print(f"save_frame_gap_{n}\t{p['save_gap_ms'] / 1000}\t\t\tlongest gap between frames around one Save "
       f"and its reload, median of 3; budget {gap_target * 1000:.0f} ms")
 print(f"bridge_list_invoices_{n}\t{p['bridge_list_ms'] / 1000}\t{tool}\t2.0\t"

@@ -215,15 +215,10 @@ function markOverdue(index, list, today) {
 function searchMatches(q) {
   const { text, starts } = listIndex;
   const found = [];
-  let at = text.indexOf(q);
-  while (at >= 0) {
-    let lo = 0, hi = starts.length - 2;
-    while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1;
-      if (starts[mid] <= at) lo = mid; else hi = mid - 1;
-    }
-    found.push(lo);
-    at = text.indexOf(q, starts[lo + 1]);
+  let row = 0;
+  for (let at = text.indexOf(q); at >= 0; at = text.indexOf(q, starts[++row])) {
+    while (starts[row + 1] <= at) row++;
+    found.push(row);
   }
   return found;
 }
