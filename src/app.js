@@ -160,7 +160,7 @@ function applyAllFilters() {
 // What the list needs of every invoice, worked out once per load: the counters, and the
 // lower-cased names and numbers joined into one text that a search scans at native speed.
 // Built a slice at a time between tasks, so a long list never holds up the page's frames.
-let listIndex = { text: '', starts: new Int32Array(1), counts: {}, overdue: 0, today: '' };
+let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent: 0, paid: 0 }, overdue: 0, today: '' };
 const INDEX_SLICE = 20000;
 
 async function indexInvoices(list) {
@@ -173,7 +173,7 @@ async function indexInvoices(list) {
     const last = Math.min(list.length, first + INDEX_SLICE);
     for (let i = first; i < last; i++) {
       const inv = list[i];
-      if (inv.status in counts) counts[inv.status]++;
+      if (inv.status === 'draft' || inv.status === 'sent' || inv.status === 'paid') counts[inv.status]++;
       // A search text holds no line break (the field drops them), so no match spans two texts.
       const texts = String(inv.customer_name || '') + '\n' + String(inv.invoice_number || '') + '\n';
       starts[i] = at;
@@ -247,9 +247,9 @@ function renderList(list) {
 function renderCounters() {
   const { counts, overdue } = listIndex;
   document.getElementById('cAll').textContent = String(invoices.length);
-  document.getElementById('cDraft').textContent = String(counts.draft || 0);
-  document.getElementById('cSent').textContent = String(counts.sent || 0);
-  document.getElementById('cPaid').textContent = String(counts.paid || 0);
+  document.getElementById('cDraft').textContent = String(counts.draft);
+  document.getElementById('cSent').textContent = String(counts.sent);
+  document.getElementById('cPaid').textContent = String(counts.paid);
   document.getElementById('cOverdue').textContent = String(overdue);
 }
 
