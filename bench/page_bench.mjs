@@ -3,19 +3,41 @@
 //   - one search keystroke: filterList() to the list laid out (script,
 //     style and layout; paint is not included), over a customer name typed
 //     and erased letter by letter;
-//   - calcTotals() on an open invoice of 200 lines.
+//   - calcTotals() on an open invoice of 200 lines;
+//   - DB.listInvoices() through the bridge, call to decoded list;
+//   - the longest gap between two frames around one Save of an open
+//     invoice, its reload of the list included;
+//   - with `note`, opening an invoice with a 1 MB note (loadInvoice to the
+//     form laid out) and one edit of it (a typed letter to layout).
 // Prints one JSON object of medians in milliseconds.
-//   node bench/page_bench.mjs DB
+//   node bench/page_bench.mjs DB [note]
 import fs from 'node:fs/promises';
 import { startProgram, waitFor } from '../tests/e2e/lib/index.mjs';
 
 const db = process.argv[2];
+const withNote = process.argv[3] === 'note';
 const app = await startProgram({
   prepare: async (sandbox) => {
     await fs.mkdir(sandbox.appDataDir, { recursive: true });
     await fs.copyFile(db, sandbox.dbPath);
   },
 });
+
+// Runs the async `fn` in the page and polls for its result: a long run
+// would outlast one WebDriver call.
+async function inPageLong(browser, fn, ...args) {
+  await browser.execute((source, argv) => {
+    window.__benchResult = null;
+    // eslint-disable-next-line no-new-func
+    const f = new Function(`return (${source})`)();
+    Promise.resolve().then(() => f(...argv)).then((value) => { window.__benchResult = { value }; },
+      (e) => { window.__benchResult = { error: String(e && e.stack || e) }; });
+  }, fn.toString(), args);
+  const r = await waitFor(() => browser.execute(() => window.__benchResult),
+    { timeout: 600000, interval: 200, what: 'the in-page benchmark' });
+  if (r.error) throw new Error(r.error);
+  return r.value;
+}
 
 try {
   const { browser } = app;
@@ -24,7 +46,7 @@ try {
     const n = await browser.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length &&
       listShown.length);
     return n > 0 ? n : null;
-  }, { timeout: 30000, what: 'the invoice list' });
+  }, { timeout: 120000, what: 'the invoice list' });
 
   // One WebDriver call per keystroke: a keystroke that draws thousands of
   // rows can take longer than a script call is allowed to run.
@@ -50,6 +72,7 @@ try {
       window._items.push({ description: 'Line ' + i, qty: String(1 + (i % 5)), price: (i * 3.17).toFixed(2) });
     }
     renderRows();
+    calcTotals();
     const runs = [];
     for (let k = 0; k < 50; k++) {
       const start = performance.now();
@@ -59,6 +82,58 @@ try {
     }
     return runs;
   });
+
+  const pageFigures = await inPageLong(browser, async (note) => {
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const out = { bridge: [], gaps: [] };
+    for (let k = 0; k < 5; k++) {
+      const start = performance.now();
+      await DB.listInvoices();
+      out.bridge.push(performance.now() - start);
+      await pause(200);
+    }
+    // The longest frame gap from the press of Save until the list is drawn again.
+    await loadInvoice(invoices[0].id);
+    for (let k = 0; k < 3; k++) {
+      await pause(300);
+      let last = performance.now(), longest = 0, run = true;
+      const tick = (now) => {
+        longest = Math.max(longest, now - last);
+        last = now;
+        if (run) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      await frame();
+      longest = 0;
+      saveInvoice();
+      await saveChain;
+      await frame();
+      run = false;
+      out.gaps.push(longest);
+    }
+    if (note) {
+      let text = '';
+      for (let n = 0; text.length < 1e6; n++) text += 'Delivery ' + n + ': left with reception, signed for. ' + (n % 4 ? '' : '\n');
+      const id = await DB.saveInvoice({ id: 0, invoice_number: 'NOTE-1', customer_name: 'Long Note', notes: text });
+      out.open = [];
+      out.edit = [];
+      for (let k = 0; k < 3; k++) {
+        const start = performance.now();
+        await loadInvoice(id);
+        void document.getElementById('fNotes').offsetHeight;
+        out.open.push(performance.now() - start);
+        const area = document.getElementById('fNotes');
+        area.focus();
+        area.setSelectionRange(text.length / 2, text.length / 2);
+        const typed = performance.now();
+        document.execCommand('insertText', false, 'x');
+        void area.offsetHeight;
+        out.edit.push(performance.now() - typed);
+      }
+    }
+    return out;
+  }, withNote);
 
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const max = (xs) => Math.max(...xs);
@@ -72,6 +147,10 @@ try {
     keystroke_max_rows_ms: max(keystrokes.filter(([, rows]) => rows === listed).map(([t]) => t)),
     keystroke_under_100_rows_ms: few.length ? median(few) : null,
     calc_totals_200_lines_ms: median(totals),
+    bridge_list_ms: median(pageFigures.bridge),
+    save_gap_ms: median(pageFigures.gaps),
+    note_open_ms: pageFigures.open ? median(pageFigures.open) : null,
+    note_edit_ms: pageFigures.edit ? median(pageFigures.edit) : null,
   }));
 } finally {
   await app.close();

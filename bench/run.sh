@@ -47,8 +47,10 @@ make_db() {
 }
 
 echo "preparing data" >&2
+make_db 1
 make_db 10000
 make_db 100000
+make_db 200000
 printf 'list_invoices {}\n' >"$out/list.in"
 printf 'export_csv {}\n' >"$out/export.in"
 printf '.mode json\n%s\n' "$list_sql" >"$out/list_ref.sql"
@@ -58,7 +60,7 @@ python3 tests/data/gen_data.py sql 5000 >"$out/sql5000.sql"
 rm -f "$out/empty.sqlite" && echo 'get_business {}' | "$invoke" --db "$out/empty.sqlite" >/dev/null
 
 echo "service benchmarks" >&2
-for n in 10000 100000; do
+for n in 10000 100000 200000; do
   pair "list_invoices_$n" 1.0 "$runs" \
     "$invoke --db $out/db$n.sqlite <$out/list.in" \
     "sqlite3 $out/db$n.sqlite <$out/list_ref.sql"
@@ -110,8 +112,8 @@ if [ -x "$app" ] && [ -x "$ref" ]; then
   trap 'kill $xvfb 2>/dev/null' EXIT
   while [ ! -s "$out/display" ]; do sleep 0.1; done
   export DISPLAY=":$(cat "$out/display")" GSETTINGS_BACKEND=memory
-  for n in empty 10000; do
-    db=$out/empty.sqlite; [ "$n" = 10000 ] && db=$out/db10000.sqlite
+  for n in empty 1 10000 200000; do
+    db=$out/db$n.sqlite; [ "$n" = empty ] && db=$out/empty.sqlite
     mkdir -p "$out/xdg-$n/com.brindlewick.invoice"
     cp "$db" "$out/xdg-$n/com.brindlewick.invoice/invoices.db"
   done
@@ -121,6 +123,14 @@ if [ -x "$app" ] && [ -x "$ref" ]; then
     pair "cold_start_$n" 1.3 "$runs" \
       "env XDG_DATA_HOME=$out/xdg-$n LD_PRELOAD=$marker BW_MARK_AFTER=5 BW_MARK_EXIT=1 $app" \
       "env LD_PRELOAD=$marker BW_MARK_AFTER=1 BW_MARK_EXIT=1 $ref"
+  done
+  # Start to the list drawn: the page asks for the customers (its third
+  # call) once the list is drawn; against the start with one invoice.
+  for n in 10000 200000; do
+    target=1.1; [ "$n" = 200000 ] && target=1.6
+    pair "start_list_${n}_vs_1" "$target" "$runs" \
+      "env XDG_DATA_HOME=$out/xdg-$n LD_PRELOAD=$marker BW_MARK_AFTER=3 BW_MARK_EXIT=1 $app" \
+      "env XDG_DATA_HOME=$out/xdg-1 LD_PRELOAD=$marker BW_MARK_AFTER=3 BW_MARK_EXIT=1 $app"
   done
   # Idle memory: started, answered, then left alone for 3 s.
   idle_rss() {
@@ -135,22 +145,43 @@ if [ -x "$app" ] && [ -x "$ref" ]; then
   ours=$(idle_rss XDG_DATA_HOME="$out/xdg-10000" BW_MARK_AFTER=5 "$app")
   theirs=$(idle_rss BW_MARK_AFTER=1 "$ref")
   row idle_rss_10000_MiB "${ours% *}" "${theirs% *}" 1.5 "processes: ${ours#* } vs ${theirs#* }"
+  # At 200,000 invoices against 10,000 plus the list's own answer.
+  big=$(idle_rss XDG_DATA_HOME="$out/xdg-200000" BW_MARK_AFTER=5 "$app")
+  list_mib=$("$invoke" --db "$out/db200000.sqlite" <"$out/list.in" | wc -c | awk '{print $1 / 1048576}')
+  row idle_rss_200000_MiB "${big% *}" "$(echo "${ours% *} $list_mib" | awk '{print $1 + $2}')" 1.5 \
+    "vs idle at 10,000 (${ours% *} MiB) plus the list answer (${list_mib} MiB)"
 else
   row cold_start "" "" 1.3 "skipped: $app or $ref not built"
 fi
 
 if [ -x "$app" ] && [ -d tests/e2e/node_modules ]; then
   echo "in-page benchmarks (WebDriver)" >&2
-  GSETTINGS_BACKEND=memory BW_E2E_PROGRAM=$PWD/$app \
-    node bench/page_bench.mjs "$out/db10000.sqlite" | tail -1 >"$out/page.json"
-  python3 - "$out/page.json" >>"$results" <<'PY'
+  for n in 10000 200000; do
+    note=""; [ "$n" = 200000 ] && note=note
+    GSETTINGS_BACKEND=memory BW_E2E_PROGRAM=$PWD/$app \
+      node bench/page_bench.mjs "$out/db$n.sqlite" $note | tail -1 >"$out/page$n.json"
+    hyperfine -N --style none --runs "$runs" --warmup 1 --export-json "$out/tool$n.json" \
+      "sh -c '$invoke --db $out/db$n.sqlite <$out/list.in >/dev/null'" >/dev/null
+    python3 - "$out/page$n.json" "$n" "$(median "$out/tool$n.json" 0)" >>"$results" <<'PY'
 import json, sys
-p = json.load(open(sys.argv[1]))
-print(f"search_keystroke_10000\t{p['keystroke_ms'] / 1000}\t\t\t"
-      f"median of {p['keystrokes']}; 16 ms budget; up to 100 rows drawn: "
-      f"{p['keystroke_under_100_rows_ms']:.0f} ms; all {p['listed']} rows: {p['keystroke_max_rows_ms']:.0f} ms")
-print(f"calc_totals_200_lines\t{p['calc_totals_200_lines_ms'] / 1000}\t\t\tmedian of 50")
+p, n, tool = json.load(open(sys.argv[1])), int(sys.argv[2]), sys.argv[3]
+gap_target = 0.05 if n == 10000 else 0.25
+few = p['keystroke_under_100_rows_ms']
+few = f"up to 100 rows drawn: {few:.0f} ms; " if few is not None else ""
+print(f"search_keystroke_{n}\t{p['keystroke_ms'] / 1000}\t\t\t"
+      f"median of {p['keystrokes']}; 16 ms budget; {few}"
+      f"all {p['listed']} rows: {p['keystroke_max_rows_ms']:.0f} ms")
+print(f"save_frame_gap_{n}\t{p['save_gap_ms'] / 1000}\t\t\tlongest gap between frames around one Save "
+      f"and its reload, median of 3; budget {gap_target * 1000:.0f} ms")
+print(f"bridge_list_invoices_{n}\t{p['bridge_list_ms'] / 1000}\t{tool}\t2.0\t"
+      f"DB.listInvoices() in the page, median of 5, vs the whole invoke process")
+if n == 10000:
+    print(f"calc_totals_200_lines\t{p['calc_totals_200_lines_ms'] / 1000}\t\t\tmedian of 50")
+if p.get('note_open_ms') is not None:
+    print(f"open_1MB_note\t{p['note_open_ms'] / 1000}\t\t\tloadInvoice to the form laid out, median of 3; "
+          f"one typed letter: {p['note_edit_ms']:.0f} ms")
 PY
+  done
 else
   row search_keystroke "" "" "" "skipped: $app not built or tests/e2e/node_modules missing"
 fi

@@ -179,14 +179,22 @@ function closeSidebarMobile() {
 }
 
 // ---- invoice list ----
+let listLoads = 0;
 async function loadList() {
+  const load = ++listLoads;
+  let list;
+  let failure;
   try {
-    invoices = (await DB.listInvoices()) || [];
-    noteLoad(LOAD_INVOICES);
+    list = (await DB.listInvoices()) || [];
   } catch (e) {
-    noteLoad(LOAD_INVOICES, e);
-    invoices = [];
+    failure = e;
+    list = [];
   }
+  const index = await indexInvoices(list);
+  if (load !== listLoads) return;  // a later reload holds the newer list
+  noteLoad(LOAD_INVOICES, failure);
+  invoices = list;
+  listIndex = index;
   applyAllFilters();
 }
 
@@ -200,28 +208,77 @@ function isOverdue(inv, today = todayUTC()) {
 function applyAllFilters() {
   const q = val('searchInput').toLowerCase();
   const today = todayUTC();
-  let list = invoices;
+  if (listIndex.today !== today) markOverdue(listIndex, invoices, today);
+  let list = q ? searchMatches(q).map((i) => invoices[i]) : invoices;
   if (currentFilter === 'overdue') list = list.filter((inv) => isOverdue(inv, today));
   else if (currentFilter !== 'all') list = list.filter((inv) => inv.status === currentFilter);
-  if (q) {
-    list = list.filter((inv) => {
-      const [name, number] = searchTexts(inv);
-      return name.includes(q) || number.includes(q);
-    });
-  }
   renderList(list);
 }
 
-// Lower-casing thousands of names and numbers again on every keystroke would take half of
-// a search's time, so each listed invoice keeps its lower-cased texts until loadList replaces it.
-const searchCache = new WeakMap();
-function searchTexts(inv) {
-  let texts = searchCache.get(inv);
-  if (!texts) {
-    texts = [String(inv.customer_name || '').toLowerCase(), String(inv.invoice_number || '').toLowerCase()];
-    searchCache.set(inv, texts);
+// What the list needs of every invoice, worked out once per load: the counters, and the
+// lower-cased names and numbers joined into one text that a search scans at native speed.
+// Built a slice at a time between tasks, so a long list never holds up the page's frames.
+let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent: 0, paid: 0 }, overdue: 0, today: '' };
+const INDEX_SLICE = 20000;
+
+async function indexInvoices(list) {
+  const counts = { draft: 0, sent: 0, paid: 0 };
+  const parts = [];
+  const starts = new Int32Array(list.length + 1);
+  let at = 0;
+  for (let first = 0; first < list.length; first += INDEX_SLICE) {
+    if (first) await new Promise((resolve) => setTimeout(resolve));
+    const last = Math.min(list.length, first + INDEX_SLICE);
+    for (let i = first; i < last; i++) {
+      const inv = list[i];
+      if (inv.status === 'draft' || inv.status === 'sent' || inv.status === 'paid') counts[inv.status]++;
+      // A search text holds no line break (the field drops them), so no match spans two texts.
+      const texts = String(inv.customer_name || '') + '\n' + String(inv.invoice_number || '') + '\n';
+      starts[i] = at;
+      at += texts.length;
+      parts.push(texts);
+    }
   }
-  return texts;
+  starts[list.length] = at;
+  const index = { text: lowerJoined(parts, starts), starts, counts, overdue: 0, today: '' };
+  markOverdue(index, list, todayUTC());
+  return index;
+}
+
+// Lower-casing the joined text at once is far quicker than each part alone. A few
+// characters grow when lower-cased; then the parts go one by one and `starts` follows them.
+function lowerJoined(parts, starts) {
+  const joined = parts.join('');
+  const lower = joined.toLowerCase();
+  if (lower.length === joined.length) return lower;
+  let at = 0;
+  const lowered = parts.map((part, i) => {
+    starts[i] = at;
+    const l = part.toLowerCase();
+    at += l.length;
+    return l;
+  });
+  starts[parts.length] = at;
+  return lowered.join('');
+}
+
+function markOverdue(index, list, today) {
+  let overdue = 0;
+  for (const inv of list) if (isOverdue(inv, today)) overdue++;
+  index.overdue = overdue;
+  index.today = today;
+}
+
+// Indexes of the invoices whose lower-cased name or number contains q, in list order.
+function searchMatches(q) {
+  const { text, starts } = listIndex;
+  const found = [];
+  let row = 0;
+  for (let at = text.indexOf(q); at >= 0; at = text.indexOf(q, starts[++row])) {
+    while (starts[row + 1] <= at) row++;
+    found.push(row);
+  }
+  return found;
 }
 
 // The list draws only the rows in and near its view, between two empty blocks that stand in
@@ -234,8 +291,8 @@ let listRowHeight = 0;   // px; 0 until a row has been measured
 let listDrawn = { first: 0, last: 0 };
 
 function renderList(list) {
-  listToday = todayUTC();
-  renderCounters(listToday);
+  listToday = listIndex.today;
+  renderCounters();
   listShown = list;
   const el = document.getElementById('invoiceList');
   if (!list.length) {
@@ -245,18 +302,12 @@ function renderList(list) {
   drawListWindow(true);
 }
 
-function renderCounters(today) {
-  let draft = 0, sent = 0, paid = 0, overdue = 0;
-  for (const inv of invoices) {
-    if (inv.status === 'draft') draft++;
-    else if (inv.status === 'sent') sent++;
-    else if (inv.status === 'paid') paid++;
-    if (isOverdue(inv, today)) overdue++;
-  }
+function renderCounters() {
+  const { counts, overdue } = listIndex;
   document.getElementById('cAll').textContent = String(invoices.length);
-  document.getElementById('cDraft').textContent = String(draft);
-  document.getElementById('cSent').textContent = String(sent);
-  document.getElementById('cPaid').textContent = String(paid);
+  document.getElementById('cDraft').textContent = String(counts.draft);
+  document.getElementById('cSent').textContent = String(counts.sent);
+  document.getElementById('cPaid').textContent = String(counts.paid);
   document.getElementById('cOverdue').textContent = String(overdue);
 }
 
@@ -449,7 +500,7 @@ function renderForm(inv) {
       (stored && recurring ? '<button type="button" class="btn btn-secondary btn-sm" onclick="generateNextRecurring(currentId)">Generate next</button>' : '') +
     '</div></div>' +
     '<div class="form-card"><div class="card-title">Notes</div>' +
-      '<textarea id="fNotes" placeholder="Payment terms, delivery notes, thank you message…">' + esc(inv.notes) + '</textarea></div>' +
+      '<textarea id="fNotes" placeholder="Payment terms, delivery notes, thank you message…"></textarea></div>' +
     '<div class="form-actions">' +
       '<button type="button" class="btn btn-primary" onclick="saveInvoice()">Save Invoice</button>' +
       '<button type="button" class="btn btn-secondary" onclick="printInvoice()">Print / PDF</button>' +
@@ -460,6 +511,9 @@ function renderForm(inv) {
         '<button type="button" class="btn btn-danger btn-sm" onclick="deleteInvoice(currentId)">Delete</button>' : '') +
     '</div></div>';
 
+  // Set, not parsed: the parser hands a long text to the text area in pieces, and each
+  // piece makes it take in all of the text again.
+  document.getElementById('fNotes').value = inv.notes == null ? '' : String(inv.notes);
   window._items = items;
   renderRows();
   calcTotals();

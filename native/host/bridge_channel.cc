@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/reply_text.h"
 #include "shell/global_scripts.h"
 
 namespace bw {
@@ -22,10 +23,12 @@ class PendingReply {
     g_object_unref(context_);
   }
 
-  void answer(bool ok, const std::string& json) {
+  void answer(bool ok, std::string json) {
     if (reply_ == nullptr) return;
-    std::string text = (ok ? "o" : "e") + json;
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    // The bytes handed over are the reply's own buffer, not a copy of it.
+    auto* text = new std::string(bridge_reply_text(ok, std::move(json)));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
     JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
     g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply_, value);
@@ -51,7 +54,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     g_bytes_unref(bytes);
   }
   (*static_cast<BridgeReceiver*>(data))(
-      text, [pending](bool ok, std::string json) { pending->answer(ok, json); });
+      text, [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); });
   return TRUE;
 }
 

@@ -14,7 +14,54 @@ constexpr std::string_view kBridge = R"JS((function (key) {
   'use strict';
   var handler = window.webkit.messageHandlers.bw_invoke;
   var post = handler.postMessage.bind(handler);
-  var stringify = JSON.stringify, parse = JSON.parse;
+  var stringify = JSON.stringify, parse = JSON.parse, Promise_ = Promise;
+  var push = Array.prototype.push, apply = Function.prototype.apply;
+  // Runs each queued function in a task of its own, without timers' clamping.
+  var later = [], channel = new MessageChannel();
+  channel.port1.onmessage = function () { later.shift()(); };
+  function inTask(fn) { later.push(fn); channel.port2.postMessage(0); }
+  // About 5,000 list rows: each slice parses well within a frame.
+  var SLICE = 1 << 20;
+  // The next '},{"' at or after `from` that can end an element: within a
+  // text a '"' is escaped unless it closes the text, and then ',', '}', ']'
+  // or ':' follows it, never a key.
+  function nextCut(text, from) {
+    var cut = text.indexOf('},{"', from);
+    while (cut >= 0 && ',}]:'.indexOf(text.charAt(cut + 4) || ',') >= 0) cut = text.indexOf('},{"', cut + 1);
+    return cut;
+  }
+  // Cuts at least SLICE on. A cut within a nested value makes its slice fail
+  // to parse; the slice then doubles, so only whole elements are ever read
+  // and a failure costs at most as much again.
+  function parseLong(text) {
+    if (text.length < 2 * SLICE || text.charAt(0) !== '[') return Promise_.resolve(parse(text));
+    return new Promise_(function (resolve, reject) {
+      var out = [], at = 1, from = SLICE;
+      function step() {
+        try {
+          var cut = nextCut(text, at + from);
+          if (cut < 0) {
+            apply.call(push, out, parse('[' + text.slice(at)));
+            return resolve(out);
+          }
+          var part;
+          try {
+            part = parse('[' + text.slice(at, cut + 1) + ']');
+          } catch (e) {
+            from = 2 * (cut + 1 - at);
+            return inTask(step);
+          }
+          apply.call(push, out, part);
+          at = cut + 2;
+          from = SLICE;
+          inTask(step);
+        } catch (e) {
+          reject(e);
+        }
+      }
+      step();
+    });
+  }
   function invoke(cmd, args) {
     var text;
     try {
@@ -26,9 +73,11 @@ constexpr std::string_view kBridge = R"JS((function (key) {
     var message = '{"key":"' + key + '","cmd":' + stringify(String(cmd)) +
         ',"args":' + stringify(text) + '}';
     return post(message).then(function (reply) {
-      var value = parse(reply.slice(1));
-      if (reply.charAt(0) === 'o') return value;
-      throw value;
+      var last = reply.length - 1;
+      return parseLong(reply.slice(0, last)).then(function (value) {
+        if (reply.charAt(last) === 'o') return value;
+        throw value;
+      });
     });
   }
   var bridge = {};

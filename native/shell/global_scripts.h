@@ -7,8 +7,9 @@
 // kBridgeHandler; the second adds the URL opener's `opener` member.
 //
 // A call is posted as the text {"key":..., "cmd":..., "args":"<JSON text>"};
-// the host replies with a text whose first character is 'o' (success) or
-// 'e' (failure), followed by the JSON of the result or of the error.
+// the host replies with the JSON of the result or of the error, followed by
+// one character, 'o' (success) or 'e' (failure). A long array is parsed a
+// slice of elements at a time between tasks, so the page goes on drawing.
 #pragma once
 
 #include <span>

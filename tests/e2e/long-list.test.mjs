@@ -132,3 +132,24 @@ test('a long list: scroll positions, the last row, search and a very long date',
     assert.equal(await inPage(b, () => document.getElementById('cAll').textContent), String(COUNT));
   });
 });
+
+test('a list answer of several MB arrives whole, in order and unchanged', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    // Names long enough to cut the answer into slices, holding what a cut must not split:
+    // the elements' separator (also right before a text's closing quote), escapes, and
+    // characters of two to four bytes. Built and compared in the page: the answer is large.
+    const got = await inPage(app.browser, async () => {
+      const names = Array.from({ length: 40 }, (_, k) =>
+        `N${k} },{"id":${k}} \\ "q" Müller — 😀 `.repeat(2000) + `#${k}},{`);
+      for (const name of names) await DB.saveInvoice({ id: 0, invoice_number: '', customer_name: name });
+      await loadList();
+      const answer = await DB.listInvoices();
+      const want = [...names].reverse();
+      return {
+        differing: answer.map((x, k) => (x.customer_name === want[k] ? -1 : k)).filter((k) => k >= 0),
+        answered: answer.length, listed: invoices.length, cAll: document.getElementById('cAll').textContent,
+      };
+    });
+    assert.deepEqual(got, { differing: [], answered: 40, listed: 40, cAll: '40' });
+  });
+});

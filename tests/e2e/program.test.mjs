@@ -95,7 +95,7 @@ test('a call with a wrong command key is refused and runs nothing', (t) =>
     }, key);
     for (const key of [undefined, '', '0'.repeat(64), 'f'.repeat(64), 'x'.repeat(65)]) {
       const reply = await post(key);
-      assert.ok(typeof reply !== 'string' || !reply.startsWith('o'),
+      assert.ok(typeof reply !== 'string' || !reply.endsWith('o'),
         `key ${JSON.stringify(key)} was accepted: ${JSON.stringify(reply)}`);
     }
     assert.deepEqual(await call(browser, 'list_customers'), []);
