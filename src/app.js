@@ -1381,7 +1381,7 @@ function wireHandlers() {
       open: (el) => loadInvoice(Number(el.dataset.id)),
       maker: (el, event) => {
         event.preventDefault();
-        DB.openUrl(el.href).catch(console.error);
+        attempt(() => DB.openUrl(el.href));
       },
     },
   });
