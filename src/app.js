@@ -1,15 +1,7 @@
-// Brindlewick Invoice: page logic. Plain functions over a few globals.
+// Brindlewick Invoice: page logic. Plain functions over a few globals, in the order
+// pure rules, DOM helpers and notices, page state, features, event wiring, start-up.
 
-// ==== frame, list, editor, line items, saving ====
-
-// ---- shared state (reloaded from the service at start-up) ----
-let invoices = [];
-let currentId = null;
-let currentFilter = 'all';
-let bizData = { name: '', email: '', phone: '', address: '', logo: '', currency: 'USD', invoice_prefix: 'INV-' };
-let customerCache = [];
-let catalogCache = [];
-let productCache = [];
+// ---- rules: amounts ----
 
 // Order matters: every currency list on the page follows it.
 const CURRENCY_SYMBOLS = {
@@ -17,7 +9,6 @@ const CURRENCY_SYMBOLS = {
   GHS: 'GH₵', XOF: 'CFA', XAF: 'FCFA', INR: '₹', MXN: 'MX$', BRL: 'R$', JPY: '¥', PHP: '₱',
 };
 
-// ---- helpers ----
 function sym(code) {
   if (code === undefined || code === null || code === '') return '$';
   code = String(code);
@@ -70,73 +61,17 @@ function esc(v) {
   return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
+// Escaped text with its line breaks kept as HTML line breaks.
+function escLines(text) { return esc(text).replace(/\r?\n/g, '<br>'); }
+
 // An error's message text when it has one, else the value itself (the service's error text).
-function errorText(e) {
-  return String(e !== null && e !== undefined && e.message !== undefined ? e.message : e);
+function errorText(err) {
+  return String(err !== null && err !== undefined && err.message !== undefined ? err.message : err);
 }
 
-// Loads whose failure could lead to an overwrite or a repeated number stay told on the page
-// until they succeed: what failed -> its notice.
-const LOAD_INVOICES = 'Invoices';
-const LOAD_BUSINESS = 'Business profile';
-const loadFailures = new Map();
-function noteLoad(what, err) {
-  if (err === undefined) {
-    loadFailures.delete(what);
-  } else {
-    console.error(err);
-    loadFailures.set(what, what + ' could not be loaded: ' + errorText(err));
-  }
-  const el = document.getElementById('loadNotice');
-  el.textContent = [...loadFailures.values()].join('\n');
-  el.hidden = loadFailures.size === 0;
-}
+function plural(n, word) { return n + ' ' + word + (n === 1 ? '' : 's'); }
 
-// Text inputs hold at most 524,288 characters and drop line breaks; e-mail, url and date
-// inputs clean their text too, and a textarea's markup loses a leading line break. So a field
-// filled from stored text remembers it and what it shows: left as shown, it gives the stored
-// text back. An edit of a field that could not show all of its text would cut it: refused.
-const INPUT_MAX_CHARS = 524288;
-const filledFields = new WeakMap();
-function rememberFilled(el, text) {
-  if (el) filledFields.set(el, { text: text === undefined || text === null ? '' : String(text), shown: el.value });
-}
-function fillField(el, text) {
-  el.value = text;
-  rememberFilled(el, text);
-}
-function isCut(filled) {
-  return filled.text.length > INPUT_MAX_CHARS &&
-    filled.shown.length < filled.text.replace(/[\r\n]/g, '').trim().length;
-}
-// The text to send for field `id`.
-function formText(id) {
-  const el = document.getElementById(id);
-  if (!el) return '';
-  const filled = filledFields.get(el);
-  return filled && el.value === filled.shown ? filled.text : el.value;
-}
-// The first of the fields that was cut and has been edited, or null.
-function cutEdit(ids) {
-  for (const id of ids) {
-    const el = document.getElementById(id);
-    const filled = el && filledFields.get(el);
-    if (filled && el.value !== filled.shown && isCut(filled)) return { el, length: filled.text.length };
-  }
-  return null;
-}
-function refuseCutEdit(cut) {
-  alert('Not saved: this field holds ' + cut.length.toLocaleString('en-US') +
-    ' characters of stored text, more than it can show, so saving your edit would cut it.');
-  if (cut.el) cut.el.focus();
-}
-
-function showToast(message) {
-  const t = document.getElementById('toast');
-  t.textContent = message;
-  t.classList.add('show');
-  setTimeout(() => t.classList.remove('show'), 2500);
-}
+// ---- rules: calendar ----
 
 // The page's today is the UTC date, not the local one.
 function todayUTC() { return new Date().toISOString().slice(0, 10); }
@@ -151,52 +86,16 @@ function addDays(ymd, days) {
   return String(d.getUTCFullYear()).padStart(4, '0') + '-' + p2(d.getUTCMonth() + 1) + '-' + p2(d.getUTCDate());
 }
 
-function val(id) { const el = document.getElementById(id); return el ? el.value : ''; }
+const TERMS = [
+  ['', 'Custom', null], ['due_on_receipt', 'Due on receipt', 0], ['net_7', 'Net 7', 7],
+  ['net_15', 'Net 15', 15], ['net_30', 'Net 30', 30], ['net_60', 'Net 60', 60],
+];
+const STATUSES = [['draft', 'Draft'], ['sent', 'Sent'], ['paid', 'Paid']];
+const FREQUENCIES = [['weekly', 'Every week'], ['monthly', 'Every month'], ['quarterly', 'Every quarter'], ['yearly', 'Every year']];
+const RECURRENCE_DAYS = { weekly: 7, monthly: 30, quarterly: 90, yearly: 365 };
 
-function placeholderHTML(text) {
-  return '<div class="placeholder"><div class="placeholder-icon">📄</div>' +
-    '<div class="placeholder-text">' + esc(text) + '</div></div>';
-}
-
-// ---- start-up and sidebar ----
-async function init() {
-  await loadBusiness();
-  prefillBiz();
-  await loadList();
-  await loadCustomers();
-  await loadCatalog();
-}
-
-function toggleSidebar() {
-  document.getElementById('sidebar').classList.toggle('open');
-  document.getElementById('sidebarBackdrop').classList.toggle('show');
-}
-
-function closeSidebarMobile() {
-  if (window.innerWidth > 768) return;
-  document.getElementById('sidebar').classList.remove('open');
-  document.getElementById('sidebarBackdrop').classList.remove('show');
-}
-
-// ---- invoice list ----
-let listLoads = 0;
-async function loadList() {
-  const load = ++listLoads;
-  let list;
-  let failure;
-  try {
-    list = (await DB.listInvoices()) || [];
-  } catch (e) {
-    failure = e;
-    list = [];
-  }
-  const index = await indexInvoices(list);
-  if (load !== listLoads) return;  // a later reload holds the newer list
-  noteLoad(LOAD_INVOICES, failure);
-  invoices = list;
-  listIndex = index;
-  applyAllFilters();
-}
+// The TERMS row of a key; an unknown key reads as due at once, with no label.
+function termOf(key) { return TERMS.find((t) => t[0] === key) || [key, undefined, 0]; }
 
 // today: the page's today, passed in by callers that test many invoices at once.
 function isOverdue(inv, today = todayUTC()) {
@@ -205,20 +104,76 @@ function isOverdue(inv, today = todayUTC()) {
   return inv.due_date < today;
 }
 
-function applyAllFilters() {
-  const q = val('searchInput').toLowerCase();
-  const today = todayUTC();
-  if (listIndex.today !== today) markOverdue(listIndex, invoices, today);
-  let list = q ? searchMatches(q).map((i) => invoices[i]) : invoices;
-  if (currentFilter === 'overdue') list = list.filter((inv) => isOverdue(inv, today));
-  else if (currentFilter !== 'all') list = list.filter((inv) => inv.status === currentFilter);
-  renderList(list);
+// ---- rules: numbering ----
+
+// Largest digit value over all the invoices' numbers, plus one, after the prefix.
+// BigInt keeps long digit runs exact.
+function numberAfter(list, prefix) {
+  let max = 0n;
+  for (const inv of list) {
+    const digits = String(inv.invoice_number || '').replace(/[^0-9]/g, '');
+    const v = digits ? BigInt(digits) : 0n;
+    if (v > max) max = v;
+  }
+  return prefix + (max + 1n).toString().padStart(4, '0');
 }
+
+// ---- rules: stored lines ----
+
+function isBlank(v) { return v === undefined || v === null || v === 0 || v === ''; }
+function readQty(v) { return isBlank(v) ? 1 : readNum(v); }
+function readPrice(v) { return isBlank(v) ? 0 : readNum(v); }
+// A stored quantity or price that is no number adds nothing, so totals and saving stay numeric.
+function lineAmount(item) {
+  const a = readQty(item.qty) * readPrice(item.price);
+  return Number.isNaN(a) ? 0 : a;
+}
+
+// Stored items text to lines. Text that is not an array of line objects is kept whole as the
+// description of one line, so that saving the form cannot silently drop it.
+function readItems(text) {
+  if (text === undefined || text === null || text === '') return [{ description: '', qty: 1, price: 0 }];
+  let list;
+  try {
+    list = JSON.parse(text);
+  } catch (err) {
+    list = null;
+  }
+  const isLine = (o) => o !== null && typeof o === 'object' && !Array.isArray(o);
+  if (Array.isArray(list) && list.every(isLine)) return list;
+  return [{ description: String(text), qty: 1, price: 0 }];
+}
+
+// A row prints when it has a description or a quantity or price other than 0;
+// here an emptied quantity counts as 0.
+function isPrintedRow(it) {
+  const nonZero = (v) => {
+    const n = v === undefined || v === null || v === '' ? 0 : readNum(v);
+    return !Number.isNaN(n) && n !== 0;
+  };
+  return !!it.description || nonZero(it.price) || nonZero(it.qty);
+}
+
+// ---- rules: totals ----
+
+// Subtotal, discount, tax and total of the lines, unrounded. discount: { type, value }, type
+// 'percent' or 'flat'. The editor and the printed page share it, so they always agree.
+function invoiceTotals(items, taxRate, discount) {
+  const subtotal = items.reduce((sum, item) => sum + lineAmount(item), 0);
+  const amount = discount.type === 'percent' ? subtotal * (discount.value / 100) : discount.value;
+  const afterDiscount = Math.max(0, subtotal - amount);
+  const taxAmount = afterDiscount * (taxRate / 100);
+  return {
+    subtotal, taxRate, discountValue: discount.value, discountType: discount.type, discount: amount,
+    afterDiscount, taxAmount, total: afterDiscount + taxAmount,
+  };
+}
+
+// ---- rules: list index ----
 
 // What the list needs of every invoice, worked out once per load: the counters, and the
 // lower-cased names and numbers joined into one text that a search scans at native speed.
 // Built a slice at a time between tasks, so a long list never holds up the page's frames.
-let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent: 0, paid: 0 }, overdue: 0, today: '' };
 const INDEX_SLICE = 20000;
 
 async function indexInvoices(list) {
@@ -269,9 +224,9 @@ function markOverdue(index, list, today) {
   index.today = today;
 }
 
-// Indexes of the invoices whose lower-cased name or number contains q, in list order.
-function searchMatches(q) {
-  const { text, starts } = listIndex;
+// Positions of the invoices whose lower-cased name or number contains q, in list order.
+function searchMatches(index, q) {
+  const { text, starts } = index;
   const found = [];
   let row = 0;
   for (let at = text.indexOf(q); at >= 0; at = text.indexOf(q, starts[++row])) {
@@ -281,781 +236,7 @@ function searchMatches(q) {
   return found;
 }
 
-// The list draws only the rows in and near its view, between two empty blocks that stand in
-// for the rest, so a list of thousands costs what a short one does. This relies on every row having
-// one height (each of its lines holds one line of text), taken from a drawn row.
-const LIST_MARGIN = 6;   // rows drawn beyond each edge of the view: each costs layout time
-let listShown = [];      // the invoices that the tab and the search let through, in list order
-let listToday = '';      // the page's today when listShown was drawn
-let listRowHeight = 0;   // px; 0 until a row has been measured
-let listDrawn = { first: 0, last: 0 };
-
-function renderList(list) {
-  listToday = listIndex.today;
-  renderCounters();
-  listShown = list;
-  const el = document.getElementById('invoiceList');
-  if (!list.length) {
-    el.innerHTML = '<div class="empty-list">No invoices match this filter.</div>';
-    return;
-  }
-  drawListWindow(true);
-}
-
-function renderCounters() {
-  const { counts, overdue } = listIndex;
-  document.getElementById('cAll').textContent = String(invoices.length);
-  document.getElementById('cDraft').textContent = String(counts.draft);
-  document.getElementById('cSent').textContent = String(counts.sent);
-  document.getElementById('cPaid').textContent = String(counts.paid);
-  document.getElementById('cOverdue').textContent = String(overdue);
-}
-
-function invoiceRowHTML(inv) {
-  const active = inv.id === currentId ? ' active' : '';
-  const badge = isOverdue(inv, listToday) ? '<span class="overdue-badge">Overdue</span>' : '';
-  return '<div class="invoice-item' + active + '" onclick="loadInvoice(' + Number(inv.id) + ')">' +
-    '<div class="invoice-item-top"><span class="invoice-item-number">' + esc(inv.invoice_number || 'Draft') + '</span>' + badge + '</div>' +
-    '<div class="invoice-item-customer">' + esc(inv.customer_name || 'No customer') + '</div>' +
-    '<div class="invoice-item-meta"><span>' + esc(inv.invoice_date || '') + '</span>' +
-    '<span class="invoice-item-total">' + esc(listedAmount(inv)) + '</span></div>' +
-    '</div>';
-}
-
-// Rows [first, last) of listShown that the view needs, with `margin` rows beyond each edge.
-function listRange(el, margin) {
-  const total = listShown.length;
-  if (!listRowHeight) return { first: 0, last: Math.min(total, 2 * LIST_MARGIN) };
-  const view = el.clientHeight;
-  const top = Math.min(el.scrollTop, Math.max(0, total * listRowHeight - view));
-  return {
-    first: Math.max(0, Math.floor(top / listRowHeight) - margin),
-    last: Math.min(total, Math.ceil((top + view) / listRowHeight) + margin),
-  };
-}
-
-function listSpacerHTML(rows) {
-  return rows ? '<div style="height:' + rows * listRowHeight + 'px"></div>' : '';
-}
-
-// Redraws when forced or when scrolling has brought the view near an edge of the drawn rows.
-function drawListWindow(force) {
-  const el = document.getElementById('invoiceList');
-  if (!listShown.length) return;
-  const need = listRange(el, LIST_MARGIN / 2);
-  if (!force && listDrawn.first <= need.first && listDrawn.last >= need.last) return;
-  const { first, last } = listRange(el, LIST_MARGIN);
-  el.innerHTML = listSpacerHTML(first) + listShown.slice(first, last).map(invoiceRowHTML).join('') +
-    listSpacerHTML(listShown.length - last);
-  listDrawn = { first, last };
-  const drawn = el.querySelector('.invoice-item').getBoundingClientRect().height;
-  if (drawn && drawn !== listRowHeight) {
-    listRowHeight = drawn;
-    drawListWindow(true);
-  }
-}
-
-document.getElementById('invoiceList').addEventListener('scroll', () => drawListWindow(false), { passive: true });
-// Also when the list is shown again after printing hid it, which fires no scroll.
-new ResizeObserver(() => drawListWindow(true)).observe(document.getElementById('invoiceList'));
-
-function filterList() { applyAllFilters(); }
-
-function setFilter(filter) {
-  currentFilter = filter;
-  document.querySelectorAll('.status-tab').forEach((tab) => {
-    tab.classList.toggle('active', tab.dataset.filter === filter);
-  });
-  applyAllFilters();
-}
-
-// Largest digit value over all stored numbers, plus one. BigInt keeps long digit runs exact.
-function nextNumber() {
-  const prefix = bizData.invoice_prefix || 'INV-';
-  let max = 0n;
-  for (const inv of invoices) {
-    const digits = String(inv.invoice_number || '').replace(/[^0-9]/g, '');
-    const v = digits ? BigInt(digits) : 0n;
-    if (v > max) max = v;
-  }
-  return prefix + (max + 1n).toString().padStart(4, '0');
-}
-
-// ---- editor ----
-const TERMS = [
-  ['', 'Custom', null], ['due_on_receipt', 'Due on receipt', 0], ['net_7', 'Net 7', 7],
-  ['net_15', 'Net 15', 15], ['net_30', 'Net 30', 30], ['net_60', 'Net 60', 60],
-];
-const STATUSES = [['draft', 'Draft'], ['sent', 'Sent'], ['paid', 'Paid']];
-const FREQUENCIES = [['weekly', 'Every week'], ['monthly', 'Every month'], ['quarterly', 'Every quarter'], ['yearly', 'Every year']];
-const RECURRENCE_DAYS = { weekly: 7, monthly: 30, quarterly: 90, yearly: 365 };
-
-// The TERMS row of a key; an unknown key reads as due at once, with no label.
-function termOf(key) { return TERMS.find((t) => t[0] === key) || [key, undefined, 0]; }
-
-function optionsHTML(pairs, selected) {
-  return pairs.map(([value, label]) =>
-    '<option value="' + esc(value) + '"' + (value === selected ? ' selected' : '') + '>' + esc(label) + '</option>').join('');
-}
-
-// A number proposed from a list that did not load could repeat a stored one: the list is
-// asked again, and while it fails the number is left for the user to fill in.
-async function newInvoice() {
-  if (loadFailures.has(LOAD_INVOICES)) await loadList();
-  currentId = null;
-  applyAllFilters();
-  renderForm({
-    invoice_number: loadFailures.has(LOAD_INVOICES) ? '' : nextNumber(),
-    invoice_date: todayUTC(),
-    status: 'draft',
-    items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
-  });
-  closeSidebarMobile();
-}
-
-// Resolves true once the invoice's form is drawn, false when it could not be fetched.
-async function loadInvoice(id) {
-  let inv;
-  try {
-    inv = await DB.getInvoice(id);
-  } catch (e) {
-    console.error(e);
-    showToast('Could not open invoice');
-    return false;
-  }
-  currentId = id;
-  applyAllFilters();
-  renderForm(inv || {});
-  closeSidebarMobile();
-  return true;
-}
-
-function fieldHTML(label, id, type, value, extra) {
-  return '<div><label for="' + id + '">' + esc(label) + '</label>' +
-    '<input type="' + type + '" id="' + id + '" value="' + esc(value) + '"' + (extra || '') + '></div>';
-}
-
-function renderForm(inv) {
-  const items = readItems(inv.items);
-  const hasWarranty = !!(inv.warranty_serial || inv.warranty_start || inv.warranty_end);
-  const currency = inv.currency || bizData.currency || 'USD';
-  const recurring = Number(inv.recurring) === 1;
-  const discType = inv.discount_type || 'percent';
-  const currencyOptions = Object.keys(CURRENCY_SYMBOLS).map((c) => [c, c + ' ' + CURRENCY_SYMBOLS[c]]);
-  const stored = currentId !== null;
-
-  document.getElementById('mainArea').innerHTML = '<div id="invoiceForm">' +
-    '<div class="form-card"><div class="card-head"><div class="card-title">Invoice Details</div>' +
-      '<div class="card-head-actions">' +
-        '<select id="fCurrency" onchange="changeCurrency()">' + optionsHTML(currencyOptions, currency) + '</select>' +
-        '<select id="fStatus" onchange="togglePaidDate()">' + optionsHTML(STATUSES, inv.status) + '</select>' +
-      '</div></div>' +
-      '<div class="grid4">' +
-        fieldHTML('Invoice #', 'fNum', 'text', inv.invoice_number) +
-        fieldHTML('Invoice Date', 'fDate', 'date', inv.invoice_date, ' onchange="applyTerms()"') +
-        '<div><label for="fTerms">Payment Terms</label><select id="fTerms" onchange="applyTerms()">' +
-          optionsHTML(TERMS, inv.payment_terms || '') + '</select></div>' +
-        fieldHTML('Due Date', 'fDue', 'date', inv.due_date) +
-      '</div>' +
-      '<div class="paid-date-row" id="paidDateRow"' + (inv.status === 'paid' ? '' : ' style="display:none"') + '>' +
-        '<label for="fPaidDate">Payment Date</label><input type="date" id="fPaidDate" value="' + esc(inv.paid_date || todayUTC()) + '">' +
-      '</div></div>' +
-    '<div class="form-card"><div class="card-head"><div class="card-title">Customer</div>' +
-      '<button type="button" class="btn btn-secondary btn-sm" onclick="openCustomerPicker()">Pick from saved</button></div>' +
-      '<div class="grid2">' +
-        fieldHTML('Name', 'fCustName', 'text', inv.customer_name, ' list="customerList" oninput="autofillCustomer(this.value)"') +
-        fieldHTML('Email', 'fCustEmail', 'email', inv.customer_email) +
-        fieldHTML('Phone', 'fCustPhone', 'text', inv.customer_phone) +
-        fieldHTML('Address', 'fCustAddr', 'text', inv.customer_address) +
-      '</div><datalist id="customerList">' + customerOptionsHTML() + '</datalist></div>' +
-    '<div class="form-card"><div class="card-title">Line Items</div>' +
-      '<table class="items-table"><thead><tr><th>Description</th><th>Qty</th><th>Unit Price</th><th>Total</th><th style="width:36px"></th></tr></thead>' +
-      '<tbody id="itemsBody"></tbody></table>' +
-      '<button type="button" class="add-item-btn" onclick="addRow()">+ Add line item</button>' +
-      '<div class="totals">' +
-        '<div class="totals-row"><span class="totals-label">Subtotal</span><span class="totals-value" id="tSub">' + esc(sym(currency)) + '0.00</span></div>' +
-        '<div class="totals-row"><span class="totals-label">Discount</span><span class="totals-value">' +
-          '<input type="number" id="fDiscVal" min="0" step="0.01" value="' + esc(Number(inv.discount_value || 0)) + '" oninput="calcTotals()">' +
-          '<select id="fDiscType" onchange="calcTotals()">' +
-            optionsHTML([['percent', '%'], ['flat', sym(currency)]], discType) + '</select></span></div>' +
-        '<div class="totals-row"><span class="totals-label">Tax %</span><span class="totals-value">' +
-          '<input type="number" id="fTax" min="0" max="100" step="0.1" value="' + esc(Number(inv.tax || 0)) + '" oninput="calcTotals()"></span></div>' +
-        '<div class="totals-row grand"><span class="totals-label">Total</span><span class="totals-value" id="tTotal">' + esc(sym(currency)) + '0.00</span></div>' +
-      '</div></div>' +
-    '<div class="form-card"><div class="card-head"><div class="card-title">Warranty Tracking</div>' +
-      '<span class="section-toggle" id="warrantyToggle" onclick="toggleWarranty()">' + (hasWarranty ? 'Hide' : 'Add warranty') + '</span></div>' +
-      '<div class="warranty-section' + (hasWarranty ? ' open' : '') + '" id="warrantySection"><div class="grid3">' +
-        fieldHTML('Serial Number', 'fSerial', 'text', inv.warranty_serial) +
-        fieldHTML('Warranty Start', 'fWarStart', 'date', inv.warranty_start) +
-        fieldHTML('Warranty End', 'fWarEnd', 'date', inv.warranty_end) +
-      '</div></div></div>' +
-    '<div class="form-card"><div class="card-title">Online Payment</div>' +
-      '<div class="caption">Optional payment link — shown as "Pay online" on the printed invoice.</div>' +
-      '<input type="url" id="fPaymentLink" value="' + esc(inv.payment_link) + '" placeholder="https://pay.example.com/invoice/123"></div>' +
-    '<div class="form-card"><div class="recurring-row">' +
-      '<input type="checkbox" id="fRecurring"' + (recurring ? ' checked' : '') + ' onchange="toggleRecurring()">' +
-      '<label for="fRecurring">Recurring invoice</label>' +
-      '<select id="fRecurringFreq"' + (recurring ? '' : ' disabled') + '>' +
-        optionsHTML(FREQUENCIES, inv.recurring_frequency || 'monthly') + '</select>' +
-      (stored && recurring ? '<button type="button" class="btn btn-secondary btn-sm" onclick="generateNextRecurring(currentId)">Generate next</button>' : '') +
-    '</div></div>' +
-    '<div class="form-card"><div class="card-title">Notes</div>' +
-      '<textarea id="fNotes" placeholder="Payment terms, delivery notes, thank you message…"></textarea></div>' +
-    '<div class="form-actions">' +
-      '<button type="button" class="btn btn-primary" onclick="saveInvoice()">Save Invoice</button>' +
-      '<button type="button" class="btn btn-secondary" onclick="printInvoice()">Print / PDF</button>' +
-      (stored ?
-        '<button type="button" class="btn btn-secondary" onclick="emailToCustomer(currentId)">Email</button>' +
-        '<button type="button" class="btn btn-secondary btn-whatsapp" onclick="whatsappToCustomer(currentId)">WhatsApp</button>' +
-        '<button type="button" class="btn btn-secondary" onclick="duplicateInvoice(currentId)">Duplicate</button>' +
-        '<button type="button" class="btn btn-danger btn-sm" onclick="deleteInvoice(currentId)">Delete</button>' : '') +
-    '</div></div>';
-
-  // Set, not parsed: the parser hands a long text to the text area in pieces, and each
-  // piece makes it take in all of the text again.
-  document.getElementById('fNotes').value = inv.notes == null ? '' : String(inv.notes);
-  window._items = items;
-  renderRows();
-  calcTotals();
-  for (const [id, key] of FORM_TEXTS) {
-    rememberFilled(document.getElementById(id), key === 'paid_date' ? inv.paid_date || todayUTC() : inv[key]);
-  }
-}
-
-// The editor's text fields and the stored fields they are filled from.
-const FORM_TEXTS = [
-  ['fNum', 'invoice_number'], ['fCustName', 'customer_name'], ['fCustEmail', 'customer_email'],
-  ['fCustPhone', 'customer_phone'], ['fCustAddr', 'customer_address'], ['fDate', 'invoice_date'],
-  ['fDue', 'due_date'], ['fNotes', 'notes'], ['fSerial', 'warranty_serial'],
-  ['fWarStart', 'warranty_start'], ['fWarEnd', 'warranty_end'], ['fPaidDate', 'paid_date'],
-  ['fPaymentLink', 'payment_link'],
-];
-
-// The currency choice drives every symbol in the form, the flat-discount option included.
-function changeCurrency() {
-  renderRows();
-  calcTotals();
-  const flat = document.querySelector('#fDiscType option[value="flat"]');
-  if (flat) flat.textContent = sym(formCurrency());
-}
-
-function applyTerms() {
-  const term = val('fTerms');
-  if (!term) return;
-  const date = val('fDate');
-  if (!date) return;
-  const due = addDays(date, termOf(term)[2]);
-  if (due) document.getElementById('fDue').value = due;
-}
-
-function togglePaidDate() {
-  document.getElementById('paidDateRow').style.display = val('fStatus') === 'paid' ? '' : 'none';
-}
-
-function toggleRecurring() {
-  document.getElementById('fRecurringFreq').disabled = !document.getElementById('fRecurring').checked;
-}
-
-function toggleWarranty() {
-  const open = document.getElementById('warrantySection').classList.toggle('open');
-  document.getElementById('warrantyToggle').textContent = open ? 'Hide' : 'Add warranty';
-}
-
-// ---- line items and totals ----
-function isBlank(v) { return v === undefined || v === null || v === 0 || v === ''; }
-function readQty(v) { return isBlank(v) ? 1 : readNum(v); }
-function readPrice(v) { return isBlank(v) ? 0 : readNum(v); }
-// A stored quantity or price that is no number adds nothing, so totals and saving stay numeric.
-function lineAmount(item) {
-  const a = readQty(item.qty) * readPrice(item.price);
-  return Number.isNaN(a) ? 0 : a;
-}
-
-// Stored items text to lines. Text that is not an array of line objects is kept whole as the
-// description of one line, so that saving the form cannot silently drop it.
-function readItems(text) {
-  if (text === undefined || text === null || text === '') return [{ description: '', qty: 1, price: 0 }];
-  let list;
-  try {
-    list = JSON.parse(text);
-  } catch (e) {
-    list = null;
-  }
-  const isLine = (o) => o !== null && typeof o === 'object' && !Array.isArray(o);
-  if (Array.isArray(list) && list.every(isLine)) return list;
-  return [{ description: String(text), qty: 1, price: 0 }];
-}
-
-function formCurrency() { return val('fCurrency') || 'USD'; }
-
-function renderRows() {
-  const s = sym(formCurrency());
-  document.getElementById('itemsBody').innerHTML = window._items.map((item, i) =>
-    '<tr>' +
-      '<td><input type="text" list="catalogDL" value="' + esc(item.description) + '"' +
-        ' oninput="updateRow(' + i + ',\'description\',this.value)" onchange="pickCatalog(' + i + ',this.value)"></td>' +
-      '<td><input type="number" class="qty-input" min="0" value="' + esc(isBlank(item.qty) ? 1 : item.qty) + '"' +
-        ' oninput="updateRow(' + i + ',\'qty\',this.value)"></td>' +
-      '<td><input type="number" class="price-input" min="0" step="0.01" value="' + esc(toFixed2(readPrice(item.price))) + '"' +
-        ' oninput="updateRow(' + i + ',\'price\',this.value)"></td>' +
-      '<td class="row-total">' + esc(s + toFixed2(lineAmount(item))) + '</td>' +
-      '<td><button type="button" class="remove-row" title="Remove line" onclick="removeRow(' + i + ')">×</button></td>' +
-    '</tr>').join('');
-  const rows = document.getElementById('itemsBody').rows;
-  window._items.forEach((item, i) => rememberFilled(rows[i].cells[0].firstChild, item.description));
-}
-
-// Line items whose description was cut by its field and then edited: item -> the stored length.
-const cutItems = new WeakMap();
-
-function pickCatalog(index, text) {
-  const wanted = String(text).toLowerCase();
-  const product = productCache.find((p) => String(p.name || '').toLowerCase() === wanted);
-  const item = window._items[index];
-  if (!product || !item) return;
-  const price = readPrice(item.price);
-  if (price !== 0 && !Number.isNaN(price)) return;
-  item.price = Number(product.price || 0);
-  renderRows();
-  calcTotals();
-}
-
-function addRow() {
-  window._items.push({ description: '', qty: 1, price: 0 });
-  renderRows();
-  calcTotals();
-}
-
-function removeRow(index) {
-  window._items.splice(index, 1);
-  renderRows();
-  calcTotals();
-}
-
-// Only the edited row's total and the totals change, so the field keeps focus and caret.
-function updateRow(index, key, text) {
-  const item = window._items[index];
-  if (!item) return;
-  const row = document.getElementById('itemsBody').rows[index];
-  const filled = key === 'description' && row ? filledFields.get(row.cells[0].firstChild) : undefined;
-  if (filled && isCut(filled) && !cutItems.has(item)) cutItems.set(item, filled.text.length);
-  item[key] = String(text);
-  if (row) row.cells[3].textContent = sym(formCurrency()) + toFixed2(lineAmount(item));
-  calcTotals();
-}
-
-// Subtotal, discount, tax and total of the given lines with the open form's discount and tax
-// fields, unrounded. Printing shares it, so the page and the paper always agree.
-function invoiceTotals(items) {
-  const subtotal = items.reduce((sum, item) => sum + lineAmount(item), 0);
-  const taxText = val('fTax'), discText = val('fDiscVal');
-  const taxRate = taxText === '' ? 0 : readNum(taxText);
-  const discountValue = discText === '' ? 0 : readNum(discText);
-  const discountType = val('fDiscType') || 'percent';
-  const discount = discountType === 'percent' ? subtotal * (discountValue / 100) : discountValue;
-  const afterDiscount = Math.max(0, subtotal - discount);
-  const taxAmount = afterDiscount * (taxRate / 100);
-  const total = afterDiscount + taxAmount;
-  return { subtotal, taxRate, discountValue, discountType, discount, afterDiscount, taxAmount, total };
-}
-
-function calcTotals() {
-  const t = invoiceTotals(window._items);
-  const s = sym(formCurrency());
-  document.getElementById('tSub').textContent = s + toFixed2(t.subtotal);
-  document.getElementById('tTotal').textContent = s + toFixed2(t.total);
-}
-
-// ---- saving, deleting, duplicating, recurrence ----
-function formInvoiceInput() {
-  const t = invoiceTotals(window._items || []);
-  const recurring = document.getElementById('fRecurring');
-  return {
-    id: currentId || 0,
-    invoice_number: formText('fNum'),
-    customer_name: formText('fCustName'),
-    customer_email: formText('fCustEmail'),
-    customer_phone: formText('fCustPhone'),
-    customer_address: formText('fCustAddr'),
-    invoice_date: formText('fDate'),
-    due_date: formText('fDue'),
-    items: JSON.stringify(window._items || []),
-    subtotal: round2(t.subtotal),
-    tax: t.taxRate,
-    total: round2(t.total),
-    notes: formText('fNotes'),
-    warranty_serial: formText('fSerial'),
-    warranty_start: formText('fWarStart'),
-    warranty_end: formText('fWarEnd'),
-    status: val('fStatus'),
-    currency: val('fCurrency'),
-    paid_date: formText('fPaidDate'),
-    payment_terms: val('fTerms'),
-    discount_type: t.discountType,
-    discount_value: t.discountValue,
-    payment_link: formText('fPaymentLink'),
-    recurring: recurring && recurring.checked ? 1 : 0,
-    recurring_frequency: val('fRecurringFreq'),
-  };
-}
-
-// Saves run one after another: a second press on a new invoice's form waits for the first
-// and then updates the row that the first created instead of inserting another.
-let saveChain = Promise.resolve();
-function saveInvoice() {
-  const cut = cutFormEdit();
-  if (cut) {
-    refuseCutEdit(cut);
-    return saveChain;
-  }
-  const form = document.getElementById('invoiceForm');
-  const input = formInvoiceInput();
-  saveChain = saveChain.then(() => sendInvoice(form, input));
-  return saveChain;
-}
-
-function cutFormEdit() {
-  const cut = cutEdit(FORM_TEXTS.map(([id]) => id));
-  if (cut) return cut;
-  const items = window._items || [];
-  const i = items.findIndex((item) => cutItems.has(item));
-  if (i < 0) return null;
-  const row = document.getElementById('itemsBody').rows[i];
-  return { el: row && row.cells[0].firstChild, length: cutItems.get(items[i]) };
-}
-
-async function sendInvoice(form, input) {
-  const sameForm = form !== null && form.isConnected;
-  if (sameForm && !input.id && currentId) input.id = currentId;
-  let id;
-  try {
-    id = await DB.saveInvoice(input);
-  } catch (e) {
-    showToast('Save failed: ' + errorText(e));
-    return;
-  }
-  if (sameForm && form.isConnected) currentId = id;
-  showToast('Invoice saved');
-  await loadList();
-  await loadCustomers();
-}
-
-async function deleteInvoice(id) {
-  if (!confirm('Delete this invoice?')) return;
-  try {
-    await DB.deleteInvoice(id);
-  } catch (e) {
-    console.error(e);
-    showToast('Delete failed');
-    return;
-  }
-  currentId = null;
-  document.getElementById('mainArea').innerHTML = placeholderHTML('Invoice deleted');
-  await loadList();
-  showToast('Invoice deleted');
-}
-
-async function duplicateInvoice(id) {
-  let copyId;
-  try {
-    copyId = await DB.duplicateInvoice(id);
-  } catch (e) {
-    console.error(e);
-    showToast('Duplicate failed');
-    return;
-  }
-  showToast('Invoice duplicated');
-  await loadList();
-  loadInvoice(copyId);
-}
-
-async function generateNextRecurring(id) {
-  if (!confirm('Generate the next invoice in this recurring series?')) return;
-  const freq = val('fRecurringFreq');
-  let copyId;
-  try {
-    copyId = await DB.duplicateInvoice(id);
-  } catch (e) {
-    console.error(e);
-    return;
-  }
-  await loadList();
-  if (!(await loadInvoice(copyId))) return;
-  const form = document.getElementById('invoiceForm');
-  setTimeout(() => {
-    if (!form || !form.isConnected) return;
-    const date = document.getElementById('fDate');
-    date.value = addDays(date.value || todayUTC(), RECURRENCE_DAYS[freq] || 30);
-    applyTerms();
-    showToast('Next recurring invoice created');
-  }, 200);
-}
-
-
-// ==== business, customers, catalogue, dashboard, sharing, print, export ====
-// -- business profile and logo --
-
-const LOGO_MAX_BYTES = 2 * 1024 * 1024;
-
-function byId(id) { return document.getElementById(id); }
-
-// True once bizData holds the stored profile. Until then the dialog shows defaults that the
-// user never saw stored, so it says why and Save sends nothing.
-let bizLoaded = false;
-
-async function loadBusiness() {
-  try {
-    const b = await DB.getBusiness();
-    if (b !== null && b !== undefined) bizData = b;
-    bizLoaded = true;
-    noteLoad(LOAD_BUSINESS);
-  } catch (e) {
-    noteLoad(LOAD_BUSINESS, e);
-  }
-  return bizLoaded;
-}
-
-function prefillBiz() {
-  fillField(byId('bizName'), bizData.name || '');
-  fillField(byId('bizEmail'), bizData.email || '');
-  fillField(byId('bizPhone'), bizData.phone || '');
-  fillField(byId('bizAddress'), bizData.address || '');
-  byId('bizCurrency').value = bizData.currency || 'USD';
-  fillField(byId('bizPrefix'), bizData.invoice_prefix || 'INV-');
-  renderLogo();
-}
-
-// Asks for the profile again while it has not loaded, and refills the dialog once it has.
-async function retryBusiness() {
-  if (!bizLoaded && await loadBusiness()) prefillBiz();
-  const note = byId('bizLoadNotice');
-  note.textContent = bizLoaded ? '' : loadFailures.get(LOAD_BUSINESS) + '. Save is off until it loads.';
-  note.hidden = bizLoaded;
-  renderLogo();
-}
-
-function renderLogo() {
-  const box = byId('logoImg');
-  const btn = byId('removeLogoBtn');
-  box.textContent = '';
-  if (bizData.logo) {
-    // The data URL is set as a property, never parsed as markup.
-    const img = document.createElement('img');
-    img.alt = '';
-    img.src = bizData.logo;
-    box.appendChild(img);
-  } else {
-    box.innerHTML = '<span class="logo-none">No logo</span>';
-  }
-  // While the profile cannot be read its logo is unknown, and may be what breaks it.
-  btn.style.display = bizData.logo || !bizLoaded ? 'inline-flex' : 'none';
-}
-
-function uploadLogo(e) {
-  const file = e.target.files && e.target.files[0];
-  if (!file) return;
-  if (file.size > LOGO_MAX_BYTES) {
-    alert('Image too large — keep it under 2MB');
-    return;
-  }
-  const reader = new FileReader();
-  reader.onload = () => storeLogo(() => DB.saveLogo(reader.result), reader.result,
-    'Logo uploaded', () => alert('Upload failed'));
-  reader.readAsDataURL(file);
-}
-
-async function removeLogo() {
-  if (!confirm('Remove the logo?')) return;
-  await storeLogo(() => DB.removeLogo(), null, 'Logo removed', () => showToast('Remove failed'));
-  await retryBusiness();
-}
-
-// The page shows `logo` only once the service has stored it: after a failure the old
-// logo is still the stored one, so it stays on show.
-async function storeLogo(send, logo, doneText, onFail) {
-  try {
-    await send();
-  } catch (err) {
-    console.error(err);
-    onFail();
-    return;
-  }
-  bizData.logo = logo;
-  renderLogo();
-  showToast(doneText);
-}
-
-async function openBizModal() {
-  if (!bizLoaded) await retryBusiness();
-  byId('bizModal').classList.add('open');
-}
-
-function closeBizModal() { byId('bizModal').classList.remove('open'); }
-
-const BIZ_TEXTS = [['bizName', 'name'], ['bizEmail', 'email'], ['bizPhone', 'phone'],
-  ['bizAddress', 'address'], ['bizPrefix', 'invoice_prefix']];
-
-async function saveBiz() {
-  if (!bizLoaded) {
-    showToast('Not saved: the business profile could not be loaded');
-    return;
-  }
-  const cut = cutEdit(BIZ_TEXTS.map(([id]) => id));
-  if (cut) {
-    refuseCutEdit(cut);
-    return;
-  }
-  const input = {
-    name: formText('bizName'),
-    email: formText('bizEmail'),
-    phone: formText('bizPhone'),
-    address: formText('bizAddress'),
-    currency: byId('bizCurrency').value,
-    invoice_prefix: formText('bizPrefix') || 'INV-',
-  };
-  try {
-    await DB.saveBusiness(input);
-  } catch (err) {
-    console.error(err);
-    showToast('Save failed');
-    return;
-  }
-  Object.assign(bizData, input);
-  for (const [id, key] of BIZ_TEXTS) rememberFilled(byId(id), input[key]);
-  closeBizModal();
-  showToast('Business info saved');
-}
-
-// -- customers --
-
-function customerOptionsHTML() {
-  return customerCache.map(c => '<option value="' + esc(c.name) + '"></option>').join('');
-}
-
-async function loadCustomers() {
-  try {
-    customerCache = (await DB.listCustomers()) || [];
-  } catch (err) {
-    console.error(err);
-    customerCache = [];
-  }
-  const list = byId('customerList');
-  if (list) list.innerHTML = customerOptionsHTML();
-}
-
-function autofillCustomer(name) {
-  const key = String(name).toLowerCase();
-  const c = customerCache.find(x => String(x.name || '').toLowerCase() === key);
-  if (!c) return;
-  [['fCustPhone', 'phone'], ['fCustEmail', 'email'], ['fCustAddr', 'address']].forEach(([id, k]) => {
-    const el = byId(id);
-    if (el && !el.value) fillField(el, c[k] || '');
-  });
-}
-
-function openCustomerPicker() {
-  if (!customerCache.length) {
-    alert('No saved customers yet. They are auto-saved when you create invoices.');
-    return;
-  }
-  const lines = customerCache.map((c, i) =>
-    (i + 1) + '. ' + (c.name || '') + (c.email ? ' — ' + c.email : ''));
-  const reply = prompt('Select a customer by number:\n\n' + lines.join('\n'));
-  const n = parseInt(reply, 10);
-  const c = Number.isNaN(n) ? undefined : customerCache[n - 1];
-  if (!c) return;
-  [['fCustName', 'name'], ['fCustEmail', 'email'], ['fCustPhone', 'phone'], ['fCustAddr', 'address']].forEach(([id, k]) => {
-    const el = byId(id);
-    if (el) fillField(el, c[k] || '');
-  });
-}
-
-// -- catalogue --
-
-async function loadCatalog() {
-  try {
-    catalogCache = (await DB.listCatalog()) || [];
-  } catch (err) {
-    console.error(err);
-    catalogCache = [];
-  }
-  try {
-    productCache = (await DB.getProducts()) || [];
-  } catch (err) {
-    console.error(err);
-    productCache = catalogCache.map(i => ({ name: i.name, price: i.price }));
-  }
-  let dl = byId('catalogDL');
-  if (!dl) {
-    // Lives on the body so it outlives every redraw of the main area.
-    dl = document.createElement('datalist');
-    dl.id = 'catalogDL';
-    document.body.appendChild(dl);
-  }
-  dl.innerHTML = productCache.map(p =>
-    '<option value="' + esc(p.name) + '">' + esc(p.name) + ' — ' + esc(fmt(p.price, bizData.currency)) + '</option>'
-  ).join('');
-  renderCatalogList();
-}
-
-function openCatalogModal() {
-  byId('catalogModal').classList.add('open');
-  renderCatalogList();
-}
-
-function closeCatalogModal() { byId('catalogModal').classList.remove('open'); }
-
-function renderCatalogList() {
-  const list = byId('catalogList');
-  if (!list) return;
-  if (!catalogCache.length) {
-    list.innerHTML = '<div class="catalog-empty">No saved items yet. Add your first above.</div>';
-    return;
-  }
-  list.innerHTML = catalogCache.map(it =>
-    '<div class="catalog-row">' +
-      '<span class="catalog-name">' + esc(it.name) + '</span>' +
-      '<span class="catalog-price">' + esc(fmt(it.price, bizData.currency)) + '</span>' +
-      '<button class="btn btn-danger btn-sm" onclick="deleteCatalogItem(' + Number(it.id) + ')">Remove</button>' +
-    '</div>'
-  ).join('');
-}
-
-async function saveCatalogItem() {
-  const nameEl = byId('catName');
-  const priceEl = byId('catPrice');
-  const name = nameEl.value.trim();
-  const price = readNum(priceEl.value);
-  if (!name) {
-    alert('Enter an item name.');
-    return;
-  }
-  try {
-    await DB.saveCatalogItem({ name, price: Number.isNaN(price) ? 0 : price });
-  } catch (err) {
-    console.error(err);
-    showToast('Save failed');
-    return;
-  }
-  nameEl.value = '';
-  priceEl.value = '';
-  await loadCatalog();
-  showToast('Item saved');
-}
-
-async function deleteCatalogItem(id) {
-  if (!confirm('Remove this item from your catalog?')) return;
-  try {
-    await DB.deleteCatalogItem(id);
-  } catch (err) {
-    console.error(err);
-  }
-  await loadCatalog();
-}
-
-// -- dashboard --
-
-function plural(n, word) { return n + ' ' + word + (n === 1 ? '' : 's'); }
+// ---- rules: dashboard figures ----
 
 // Figures of the cards, from one pass over the loaded list. Dates follow the UTC today.
 function dashboardFigures(list, today) {
@@ -1109,6 +290,869 @@ function revenueBars(list, now) {
   return bars;
 }
 
+// ---- rules: share-link texts ----
+
+// A list entry's amount in its own currency, else the business currency.
+function listedAmount(inv, currency) {
+  return fmt(inv.total, inv.currency || currency);
+}
+
+// biz: the business profile's `name` and `currency`.
+function invoiceMessage(inv, biz) {
+  const name = inv.customer_name || '';
+  const greeting = name ? 'Hi ' + name.split(' ')[0] : 'Hello';
+  return greeting + ', here is invoice ' + (inv.invoice_number || '') + ' for ' + listedAmount(inv, biz.currency) +
+    ' from ' + (biz.name || 'us') + '.';
+}
+
+function mailtoLink(address, inv, biz) {
+  const number = inv.invoice_number || '';
+  const name = biz.name || '';
+  const subject = 'Invoice ' + number + ' from ' + (name || 'us');
+  const body = [
+    'Hi ' + (inv.customer_name || 'there') + ',', '',
+    'Please find invoice ' + number + ' for ' + listedAmount(inv, biz.currency) + ' attached.', '',
+    'Thank you for your business.', '',
+    '— ' + name,
+  ].join('\n');
+  return 'mailto:' + encodeURIComponent(address) + '?subject=' + encodeURIComponent(subject) +
+    '&body=' + encodeURIComponent(body);
+}
+
+// digits: the phone number's ASCII digits alone.
+function whatsappLink(digits, inv, biz) {
+  return 'https://wa.me/' + digits + '?text=' + encodeURIComponent(invoiceMessage(inv, biz));
+}
+
+// ---- DOM helpers ----
+
+function byId(id) { return document.getElementById(id); }
+
+function val(id) { const el = byId(id); return el ? el.value : ''; }
+
+function optionsHTML(pairs, selected) {
+  return pairs.map(([value, label]) =>
+    '<option value="' + esc(value) + '"' + (value === selected ? ' selected' : '') + '>' + esc(label) + '</option>').join('');
+}
+
+function fieldHTML(label, id, type, value, extra) {
+  return '<div><label for="' + id + '">' + esc(label) + '</label>' +
+    '<input type="' + type + '" id="' + id + '" value="' + esc(value) + '"' + (extra || '') + '></div>';
+}
+
+function placeholderHTML(text) {
+  return '<div class="placeholder"><div class="placeholder-icon">📄</div>' +
+    '<div class="placeholder-text">' + esc(text) + '</div></div>';
+}
+
+// Elements that act carry data-action="name"; one listener per event type on the region
+// looks the name up in table[type] and calls that with the element and the event.
+function delegate(region, table) {
+  for (const type of Object.keys(table)) {
+    region.addEventListener(type, (event) => {
+      const el = event.target.closest('[data-action]');
+      const act = el && region.contains(el) ? table[type][el.dataset.action] : undefined;
+      if (act) act(el, event);
+    });
+  }
+}
+
+// Text inputs hold at most 524,288 characters and drop line breaks; e-mail, url and date
+// inputs clean their text too, and a textarea's markup loses a leading line break. So a field
+// filled from stored text remembers it and what it shows: left as shown, it gives the stored
+// text back. An edit of a field that could not show all of its text would cut it: refused.
+const INPUT_MAX_CHARS = 524288;
+const filledFields = new WeakMap();
+function rememberFilled(el, text) {
+  if (el) filledFields.set(el, { text: text === undefined || text === null ? '' : String(text), shown: el.value });
+}
+function fillField(el, text) {
+  el.value = text;
+  rememberFilled(el, text);
+}
+function isCut(filled) {
+  return filled.text.length > INPUT_MAX_CHARS &&
+    filled.shown.length < filled.text.replace(/[\r\n]/g, '').trim().length;
+}
+// The text to send for field `id`.
+function formText(id) {
+  const el = byId(id);
+  if (!el) return '';
+  const filled = filledFields.get(el);
+  return filled && el.value === filled.shown ? filled.text : el.value;
+}
+// The first of the fields that was cut and has been edited, or null.
+function cutEdit(ids) {
+  for (const id of ids) {
+    const el = byId(id);
+    const filled = el && filledFields.get(el);
+    if (filled && el.value !== filled.shown && isCut(filled)) return { el, length: filled.text.length };
+  }
+  return null;
+}
+
+// ---- notices ----
+
+function showToast(message) {
+  const t = byId('toast');
+  t.textContent = message;
+  t.classList.add('show');
+  setTimeout(() => t.classList.remove('show'), 2500);
+}
+
+function refuseCutEdit(cut) {
+  alert('Not saved: this field holds ' + cut.length.toLocaleString('en-US') +
+    ' characters of stored text, more than it can show, so saving your edit would cut it.');
+  if (cut.el) cut.el.focus();
+}
+
+// Runs a service call. A failure goes to the script console and then to onFail: a toast
+// text, or a function given the error. The result is then FAILED.
+const FAILED = Symbol('failed');
+async function attempt(call, onFail) {
+  try {
+    return await call();
+  } catch (err) {
+    console.error(err);
+    if (typeof onFail === 'function') onFail(err);
+    else if (onFail) showToast(onFail);
+    return FAILED;
+  }
+}
+
+// Loads whose failure could lead to an overwrite or a repeated number stay told on the page
+// until they succeed: what failed -> its notice.
+const LOAD_INVOICES = 'Invoices';
+const LOAD_BUSINESS = 'Business profile';
+const loadFailures = new Map();
+function noteLoad(what, err) {
+  if (err === undefined) loadFailures.delete(what);
+  else loadFailures.set(what, what + ' could not be loaded: ' + errorText(err));
+  const el = byId('loadNotice');
+  el.textContent = [...loadFailures.values()].join('\n');
+  el.hidden = loadFailures.size === 0;
+}
+
+// ---- page state (reloaded from the service at start-up) ----
+
+let invoices = [];
+let currentId = null;
+let currentFilter = 'all';
+let bizData = { name: '', email: '', phone: '', address: '', logo: '', currency: 'USD', invoice_prefix: 'INV-' };
+// True once bizData holds the stored profile. Until then the dialog shows defaults that the
+// user never saw stored, so it says why and Save sends nothing.
+let bizLoaded = false;
+let customerCache = [];
+let catalogCache = [];
+let productCache = [];
+
+// The list: loads counted so that only the latest one draws, and the index of the last.
+let listLoads = 0;
+let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent: 0, paid: 0 }, overdue: 0, today: '' };
+// The list's drawn window: the invoices that the tab and the search let through (in list
+// order), the page's today when they were drawn, one row's height in px (0 until a row has
+// been measured), and the rows [first, last) now drawn.
+const listWindow = { shown: [], today: '', rowHeight: 0, drawn: { first: 0, last: 0 } };
+
+// Saves run one after another (see saveInvoice).
+let saveChain = Promise.resolve();
+// Line items whose description was cut by its field and then edited: item -> the stored length.
+const cutItems = new WeakMap();
+
+// ---- sidebar ----
+
+function toggleSidebar() {
+  byId('sidebar').classList.toggle('open');
+  byId('sidebarBackdrop').classList.toggle('show');
+}
+
+function closeSidebarMobile() {
+  if (window.innerWidth > 768) return;
+  byId('sidebar').classList.remove('open');
+  byId('sidebarBackdrop').classList.remove('show');
+}
+
+// ---- invoice list ----
+
+async function loadList() {
+  const load = ++listLoads;
+  let failure;
+  let list = await attempt(() => DB.listInvoices(), (err) => { failure = err; });
+  list = list === FAILED ? [] : list || [];
+  const index = await indexInvoices(list);
+  if (load !== listLoads) return;  // a later reload holds the newer list
+  noteLoad(LOAD_INVOICES, failure);
+  invoices = list;
+  listIndex = index;
+  applyAllFilters();
+}
+
+function applyAllFilters() {
+  const q = val('searchInput').toLowerCase();
+  const today = todayUTC();
+  if (listIndex.today !== today) markOverdue(listIndex, invoices, today);
+  let list = q ? searchMatches(listIndex, q).map((i) => invoices[i]) : invoices;
+  if (currentFilter === 'overdue') list = list.filter((inv) => isOverdue(inv, today));
+  else if (currentFilter !== 'all') list = list.filter((inv) => inv.status === currentFilter);
+  renderList(list);
+}
+
+function renderList(list) {
+  listWindow.today = listIndex.today;
+  renderCounters();
+  listWindow.shown = list;
+  if (!list.length) {
+    byId('invoiceList').innerHTML = '<div class="empty-list">No invoices match this filter.</div>';
+    return;
+  }
+  drawListWindow(true);
+}
+
+function renderCounters() {
+  const { counts, overdue } = listIndex;
+  byId('cAll').textContent = String(invoices.length);
+  byId('cDraft').textContent = String(counts.draft);
+  byId('cSent').textContent = String(counts.sent);
+  byId('cPaid').textContent = String(counts.paid);
+  byId('cOverdue').textContent = String(overdue);
+}
+
+function invoiceRowHTML(inv) {
+  const active = inv.id === currentId ? ' active' : '';
+  const badge = isOverdue(inv, listWindow.today) ? '<span class="overdue-badge">Overdue</span>' : '';
+  return '<div class="invoice-item' + active + '" data-action="open" data-id="' + Number(inv.id) + '">' +
+    '<div class="invoice-item-top"><span class="invoice-item-number">' + esc(inv.invoice_number || 'Draft') + '</span>' + badge + '</div>' +
+    '<div class="invoice-item-customer">' + esc(inv.customer_name || 'No customer') + '</div>' +
+    '<div class="invoice-item-meta"><span>' + esc(inv.invoice_date || '') + '</span>' +
+    '<span class="invoice-item-total">' + esc(listedAmount(inv, bizData.currency)) + '</span></div>' +
+    '</div>';
+}
+
+// The list draws only the rows in and near its view, between two empty blocks that stand in
+// for the rest, so a list of thousands costs what a short one does. This relies on every row having
+// one height (each of its lines holds one line of text), taken from a drawn row.
+const LIST_MARGIN = 6;   // rows drawn beyond each edge of the view: each costs layout time
+
+// Rows [first, last) of the shown list that the view needs, with `margin` rows beyond each edge.
+function listRange(el, margin) {
+  const { shown, rowHeight } = listWindow;
+  const total = shown.length;
+  if (!rowHeight) return { first: 0, last: Math.min(total, 2 * LIST_MARGIN) };
+  const view = el.clientHeight;
+  const top = Math.min(el.scrollTop, Math.max(0, total * rowHeight - view));
+  return {
+    first: Math.max(0, Math.floor(top / rowHeight) - margin),
+    last: Math.min(total, Math.ceil((top + view) / rowHeight) + margin),
+  };
+}
+
+function listSpacerHTML(rows) {
+  return rows ? '<div style="height:' + rows * listWindow.rowHeight + 'px"></div>' : '';
+}
+
+// Redraws when forced or when scrolling has brought the view near an edge of the drawn rows.
+function drawListWindow(force) {
+  const el = byId('invoiceList');
+  const { shown, drawn } = listWindow;
+  if (!shown.length) return;
+  const need = listRange(el, LIST_MARGIN / 2);
+  if (!force && drawn.first <= need.first && drawn.last >= need.last) return;
+  const { first, last } = listRange(el, LIST_MARGIN);
+  el.innerHTML = listSpacerHTML(first) + shown.slice(first, last).map(invoiceRowHTML).join('') +
+    listSpacerHTML(shown.length - last);
+  listWindow.drawn = { first, last };
+  const height = el.querySelector('.invoice-item').getBoundingClientRect().height;
+  if (height && height !== listWindow.rowHeight) {
+    listWindow.rowHeight = height;
+    drawListWindow(true);
+  }
+}
+
+function filterList() { applyAllFilters(); }
+
+function setFilter(filter) {
+  currentFilter = filter;
+  document.querySelectorAll('.status-tab').forEach((tab) => {
+    tab.classList.toggle('active', tab.dataset.filter === filter);
+  });
+  applyAllFilters();
+}
+
+function nextNumber() { return numberAfter(invoices, bizData.invoice_prefix || 'INV-'); }
+
+// ---- business profile and logo ----
+
+const LOGO_MAX_BYTES = 2 * 1024 * 1024;
+
+async function loadBusiness() {
+  let failure;
+  const b = await attempt(() => DB.getBusiness(), (err) => { failure = err; });
+  if (b !== FAILED) {
+    if (b !== null && b !== undefined) bizData = b;
+    bizLoaded = true;
+  }
+  noteLoad(LOAD_BUSINESS, failure);
+  return bizLoaded;
+}
+
+function prefillBiz() {
+  fillField(byId('bizName'), bizData.name || '');
+  fillField(byId('bizEmail'), bizData.email || '');
+  fillField(byId('bizPhone'), bizData.phone || '');
+  fillField(byId('bizAddress'), bizData.address || '');
+  byId('bizCurrency').value = bizData.currency || 'USD';
+  fillField(byId('bizPrefix'), bizData.invoice_prefix || 'INV-');
+  renderLogo();
+}
+
+// Asks for the profile again while it has not loaded, and refills the dialog once it has.
+async function retryBusiness() {
+  if (!bizLoaded && await loadBusiness()) prefillBiz();
+  const note = byId('bizLoadNotice');
+  note.textContent = bizLoaded ? '' : loadFailures.get(LOAD_BUSINESS) + '. Save is off until it loads.';
+  note.hidden = bizLoaded;
+  renderLogo();
+}
+
+function renderLogo() {
+  const box = byId('logoImg');
+  box.textContent = '';
+  if (bizData.logo) {
+    // The data URL is set as a property, never parsed as markup.
+    const img = document.createElement('img');
+    img.alt = '';
+    img.src = bizData.logo;
+    box.appendChild(img);
+  } else {
+    box.innerHTML = '<span class="logo-none">No logo</span>';
+  }
+  // While the profile cannot be read its logo is unknown, and may be what breaks it.
+  byId('removeLogoBtn').style.display = bizData.logo || !bizLoaded ? 'inline-flex' : 'none';
+}
+
+function uploadLogo(event) {
+  const file = event.target.files && event.target.files[0];
+  if (!file) return;
+  if (file.size > LOGO_MAX_BYTES) {
+    alert('Image too large — keep it under 2MB');
+    return;
+  }
+  const reader = new FileReader();
+  reader.onload = () => storeLogo(() => DB.saveLogo(reader.result), reader.result,
+    'Logo uploaded', () => alert('Upload failed'));
+  reader.readAsDataURL(file);
+}
+
+async function removeLogo() {
+  if (!confirm('Remove the logo?')) return;
+  await storeLogo(() => DB.removeLogo(), null, 'Logo removed', 'Remove failed');
+  await retryBusiness();
+}
+
+// The page shows `logo` only once the service has stored it: after a failure the old
+// logo is still the stored one, so it stays on show.
+async function storeLogo(send, logo, doneText, onFail) {
+  if (await attempt(send, onFail) === FAILED) return;
+  bizData.logo = logo;
+  renderLogo();
+  showToast(doneText);
+}
+
+async function openBizModal() {
+  if (!bizLoaded) await retryBusiness();
+  byId('bizModal').classList.add('open');
+}
+
+function closeBizModal() { byId('bizModal').classList.remove('open'); }
+
+const BIZ_TEXTS = [['bizName', 'name'], ['bizEmail', 'email'], ['bizPhone', 'phone'],
+  ['bizAddress', 'address'], ['bizPrefix', 'invoice_prefix']];
+
+async function saveBiz() {
+  if (!bizLoaded) {
+    showToast('Not saved: the business profile could not be loaded');
+    return;
+  }
+  const cut = cutEdit(BIZ_TEXTS.map(([id]) => id));
+  if (cut) {
+    refuseCutEdit(cut);
+    return;
+  }
+  const input = {
+    name: formText('bizName'),
+    email: formText('bizEmail'),
+    phone: formText('bizPhone'),
+    address: formText('bizAddress'),
+    currency: byId('bizCurrency').value,
+    invoice_prefix: formText('bizPrefix') || 'INV-',
+  };
+  if (await attempt(() => DB.saveBusiness(input), 'Save failed') === FAILED) return;
+  Object.assign(bizData, input);
+  for (const [id, key] of BIZ_TEXTS) rememberFilled(byId(id), input[key]);
+  closeBizModal();
+  showToast('Business info saved');
+}
+
+// ---- customers ----
+
+function customerOptionsHTML() {
+  return customerCache.map((c) => '<option value="' + esc(c.name) + '"></option>').join('');
+}
+
+async function loadCustomers() {
+  const list = await attempt(() => DB.listCustomers());
+  customerCache = list === FAILED ? [] : list || [];
+  const options = byId('customerList');
+  if (options) options.innerHTML = customerOptionsHTML();
+}
+
+// Fills each of the form's fields [id, customer key] from customer c; onlyEmpty leaves typed text.
+function fillCustomer(c, fields, onlyEmpty) {
+  for (const [id, key] of fields) {
+    const el = byId(id);
+    if (el && !(onlyEmpty && el.value)) fillField(el, c[key] || '');
+  }
+}
+
+function autofillCustomer(name) {
+  const key = String(name).toLowerCase();
+  const c = customerCache.find((x) => String(x.name || '').toLowerCase() === key);
+  if (c) fillCustomer(c, [['fCustPhone', 'phone'], ['fCustEmail', 'email'], ['fCustAddr', 'address']], true);
+}
+
+function openCustomerPicker() {
+  if (!customerCache.length) {
+    alert('No saved customers yet. They are auto-saved when you create invoices.');
+    return;
+  }
+  const lines = customerCache.map((c, i) =>
+    (i + 1) + '. ' + (c.name || '') + (c.email ? ' — ' + c.email : ''));
+  const reply = prompt('Select a customer by number:\n\n' + lines.join('\n'));
+  const n = parseInt(reply, 10);
+  const c = Number.isNaN(n) ? undefined : customerCache[n - 1];
+  if (!c) return;
+  fillCustomer(c, [['fCustName', 'name'], ['fCustEmail', 'email'], ['fCustPhone', 'phone'], ['fCustAddr', 'address']], false);
+}
+
+// ---- catalogue ----
+
+async function loadCatalog() {
+  const items = await attempt(() => DB.listCatalog());
+  catalogCache = items === FAILED ? [] : items || [];
+  const products = await attempt(() => DB.getProducts());
+  productCache = products === FAILED ? catalogCache.map((i) => ({ name: i.name, price: i.price })) : products || [];
+  let dl = byId('catalogDL');
+  if (!dl) {
+    // Lives on the body so it outlives every redraw of the main area.
+    dl = document.createElement('datalist');
+    dl.id = 'catalogDL';
+    document.body.appendChild(dl);
+  }
+  dl.innerHTML = productCache.map((p) =>
+    '<option value="' + esc(p.name) + '">' + esc(p.name) + ' — ' + esc(fmt(p.price, bizData.currency)) + '</option>'
+  ).join('');
+  renderCatalogList();
+}
+
+function openCatalogModal() {
+  byId('catalogModal').classList.add('open');
+  renderCatalogList();
+}
+
+function closeCatalogModal() { byId('catalogModal').classList.remove('open'); }
+
+function renderCatalogList() {
+  const list = byId('catalogList');
+  if (!list) return;
+  if (!catalogCache.length) {
+    list.innerHTML = '<div class="catalog-empty">No saved items yet. Add your first above.</div>';
+    return;
+  }
+  list.innerHTML = catalogCache.map((it) =>
+    '<div class="catalog-row">' +
+      '<span class="catalog-name">' + esc(it.name) + '</span>' +
+      '<span class="catalog-price">' + esc(fmt(it.price, bizData.currency)) + '</span>' +
+      '<button class="btn btn-danger btn-sm" data-action="deleteItem" data-id="' + Number(it.id) + '">Remove</button>' +
+    '</div>'
+  ).join('');
+}
+
+async function saveCatalogItem() {
+  const nameEl = byId('catName');
+  const priceEl = byId('catPrice');
+  const name = nameEl.value.trim();
+  const price = readNum(priceEl.value);
+  if (!name) {
+    alert('Enter an item name.');
+    return;
+  }
+  const item = { name, price: Number.isNaN(price) ? 0 : price };
+  if (await attempt(() => DB.saveCatalogItem(item), 'Save failed') === FAILED) return;
+  nameEl.value = '';
+  priceEl.value = '';
+  await loadCatalog();
+  showToast('Item saved');
+}
+
+async function deleteCatalogItem(id) {
+  if (!confirm('Remove this item from your catalog?')) return;
+  await attempt(() => DB.deleteCatalogItem(id));
+  await loadCatalog();
+}
+
+// ---- editor ----
+
+// A number proposed from a list that did not load could repeat a stored one: the list is
+// asked again, and while it fails the number is left for the user to fill in.
+async function newInvoice() {
+  if (loadFailures.has(LOAD_INVOICES)) await loadList();
+  currentId = null;
+  applyAllFilters();
+  renderForm({
+    invoice_number: loadFailures.has(LOAD_INVOICES) ? '' : nextNumber(),
+    invoice_date: todayUTC(),
+    status: 'draft',
+    items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
+  });
+  closeSidebarMobile();
+}
+
+// Resolves true once the invoice's form is drawn, false when it could not be fetched.
+async function loadInvoice(id) {
+  const inv = await attempt(() => DB.getInvoice(id), 'Could not open invoice');
+  if (inv === FAILED) return false;
+  currentId = id;
+  applyAllFilters();
+  renderForm(inv || {});
+  closeSidebarMobile();
+  return true;
+}
+
+function detailsCardHTML(inv, currency) {
+  const currencyOptions = Object.keys(CURRENCY_SYMBOLS).map((c) => [c, c + ' ' + CURRENCY_SYMBOLS[c]]);
+  return '<div class="form-card"><div class="card-head"><div class="card-title">Invoice Details</div>' +
+      '<div class="card-head-actions">' +
+        '<select id="fCurrency" data-action="currency">' + optionsHTML(currencyOptions, currency) + '</select>' +
+        '<select id="fStatus" data-action="status">' + optionsHTML(STATUSES, inv.status) + '</select>' +
+      '</div></div>' +
+      '<div class="grid4">' +
+        fieldHTML('Invoice #', 'fNum', 'text', inv.invoice_number) +
+        fieldHTML('Invoice Date', 'fDate', 'date', inv.invoice_date, ' data-action="terms"') +
+        '<div><label for="fTerms">Payment Terms</label><select id="fTerms" data-action="terms">' +
+          optionsHTML(TERMS, inv.payment_terms || '') + '</select></div>' +
+        fieldHTML('Due Date', 'fDue', 'date', inv.due_date) +
+      '</div>' +
+      '<div class="paid-date-row" id="paidDateRow"' + (inv.status === 'paid' ? '' : ' style="display:none"') + '>' +
+        '<label for="fPaidDate">Payment Date</label><input type="date" id="fPaidDate" value="' + esc(inv.paid_date || todayUTC()) + '">' +
+      '</div></div>';
+}
+
+function customerCardHTML(inv) {
+  return '<div class="form-card"><div class="card-head"><div class="card-title">Customer</div>' +
+      '<button type="button" class="btn btn-secondary btn-sm" data-action="pickCustomer">Pick from saved</button></div>' +
+      '<div class="grid2">' +
+        fieldHTML('Name', 'fCustName', 'text', inv.customer_name, ' list="customerList" data-action="customerName"') +
+        fieldHTML('Email', 'fCustEmail', 'email', inv.customer_email) +
+        fieldHTML('Phone', 'fCustPhone', 'text', inv.customer_phone) +
+        fieldHTML('Address', 'fCustAddr', 'text', inv.customer_address) +
+      '</div><datalist id="customerList">' + customerOptionsHTML() + '</datalist></div>';
+}
+
+function itemsCardHTML(inv, currency) {
+  const discType = inv.discount_type || 'percent';
+  return '<div class="form-card"><div class="card-title">Line Items</div>' +
+      '<table class="items-table"><thead><tr><th>Description</th><th>Qty</th><th>Unit Price</th><th>Total</th><th style="width:36px"></th></tr></thead>' +
+      '<tbody id="itemsBody"></tbody></table>' +
+      '<button type="button" class="add-item-btn" data-action="addRow">+ Add line item</button>' +
+      '<div class="totals">' +
+        '<div class="totals-row"><span class="totals-label">Subtotal</span><span class="totals-value" id="tSub">' + esc(sym(currency)) + '0.00</span></div>' +
+        '<div class="totals-row"><span class="totals-label">Discount</span><span class="totals-value">' +
+          '<input type="number" id="fDiscVal" min="0" step="0.01" value="' + esc(Number(inv.discount_value || 0)) + '" data-action="totals">' +
+          '<select id="fDiscType" data-action="discountType">' +
+            optionsHTML([['percent', '%'], ['flat', sym(currency)]], discType) + '</select></span></div>' +
+        '<div class="totals-row"><span class="totals-label">Tax %</span><span class="totals-value">' +
+          '<input type="number" id="fTax" min="0" max="100" step="0.1" value="' + esc(Number(inv.tax || 0)) + '" data-action="totals"></span></div>' +
+        '<div class="totals-row grand"><span class="totals-label">Total</span><span class="totals-value" id="tTotal">' + esc(sym(currency)) + '0.00</span></div>' +
+      '</div></div>';
+}
+
+function warrantyCardHTML(inv) {
+  const open = !!(inv.warranty_serial || inv.warranty_start || inv.warranty_end);
+  return '<div class="form-card"><div class="card-head"><div class="card-title">Warranty Tracking</div>' +
+      '<span class="section-toggle" id="warrantyToggle" data-action="warranty">' + (open ? 'Hide' : 'Add warranty') + '</span></div>' +
+      '<div class="warranty-section' + (open ? ' open' : '') + '" id="warrantySection"><div class="grid3">' +
+        fieldHTML('Serial Number', 'fSerial', 'text', inv.warranty_serial) +
+        fieldHTML('Warranty Start', 'fWarStart', 'date', inv.warranty_start) +
+        fieldHTML('Warranty End', 'fWarEnd', 'date', inv.warranty_end) +
+      '</div></div></div>';
+}
+
+function paymentCardHTML(inv) {
+  return '<div class="form-card"><div class="card-title">Online Payment</div>' +
+      '<div class="caption">Optional payment link — shown as "Pay online" on the printed invoice.</div>' +
+      '<input type="url" id="fPaymentLink" value="' + esc(inv.payment_link) + '" placeholder="https://pay.example.com/invoice/123"></div>';
+}
+
+function recurringCardHTML(inv, stored) {
+  const recurring = Number(inv.recurring) === 1;
+  return '<div class="form-card"><div class="recurring-row">' +
+      '<input type="checkbox" id="fRecurring"' + (recurring ? ' checked' : '') + ' data-action="recurring">' +
+      '<label for="fRecurring">Recurring invoice</label>' +
+      '<select id="fRecurringFreq"' + (recurring ? '' : ' disabled') + '>' +
+        optionsHTML(FREQUENCIES, inv.recurring_frequency || 'monthly') + '</select>' +
+      (stored && recurring ? '<button type="button" class="btn btn-secondary btn-sm" data-action="nextRecurring">Generate next</button>' : '') +
+    '</div></div>';
+}
+
+// The notes are set once the form is drawn (see renderForm).
+function notesCardHTML() {
+  return '<div class="form-card"><div class="card-title">Notes</div>' +
+      '<textarea id="fNotes" placeholder="Payment terms, delivery notes, thank you message…"></textarea></div>';
+}
+
+function formActionsHTML(stored) {
+  return '<div class="form-actions">' +
+      '<button type="button" class="btn btn-primary" data-action="save">Save Invoice</button>' +
+      '<button type="button" class="btn btn-secondary" data-action="print">Print / PDF</button>' +
+      (stored ?
+        '<button type="button" class="btn btn-secondary" data-action="email">Email</button>' +
+        '<button type="button" class="btn btn-secondary btn-whatsapp" data-action="whatsapp">WhatsApp</button>' +
+        '<button type="button" class="btn btn-secondary" data-action="duplicate">Duplicate</button>' +
+        '<button type="button" class="btn btn-danger btn-sm" data-action="delete">Delete</button>' : '') +
+    '</div>';
+}
+
+// The editor's text fields and the stored fields they are filled from.
+const FORM_TEXTS = [
+  ['fNum', 'invoice_number'], ['fCustName', 'customer_name'], ['fCustEmail', 'customer_email'],
+  ['fCustPhone', 'customer_phone'], ['fCustAddr', 'customer_address'], ['fDate', 'invoice_date'],
+  ['fDue', 'due_date'], ['fNotes', 'notes'], ['fSerial', 'warranty_serial'],
+  ['fWarStart', 'warranty_start'], ['fWarEnd', 'warranty_end'], ['fPaidDate', 'paid_date'],
+  ['fPaymentLink', 'payment_link'],
+];
+
+function renderForm(inv) {
+  const currency = inv.currency || bizData.currency || 'USD';
+  const stored = currentId !== null;
+  byId('mainArea').innerHTML = '<div id="invoiceForm">' +
+    detailsCardHTML(inv, currency) + customerCardHTML(inv) + itemsCardHTML(inv, currency) +
+    warrantyCardHTML(inv) + paymentCardHTML(inv) + recurringCardHTML(inv, stored) + notesCardHTML() +
+    formActionsHTML(stored) + '</div>';
+  // Set, not parsed: the parser hands a long text to the text area in pieces, and each
+  // piece makes it take in all of the text again.
+  byId('fNotes').value = inv.notes == null ? '' : String(inv.notes);
+  window._items = readItems(inv.items);
+  renderRows();
+  calcTotals();
+  for (const [id, key] of FORM_TEXTS) {
+    rememberFilled(byId(id), key === 'paid_date' ? inv.paid_date || todayUTC() : inv[key]);
+  }
+}
+
+// The currency choice drives every symbol in the form, the flat-discount option included.
+function changeCurrency() {
+  renderRows();
+  calcTotals();
+  const flat = byId('fDiscType').querySelector('option[value="flat"]');
+  if (flat) flat.textContent = sym(formCurrency());
+}
+
+function applyTerms() {
+  const term = val('fTerms');
+  if (!term) return;
+  const date = val('fDate');
+  if (!date) return;
+  const due = addDays(date, termOf(term)[2]);
+  if (due) byId('fDue').value = due;
+}
+
+function togglePaidDate() {
+  byId('paidDateRow').style.display = val('fStatus') === 'paid' ? '' : 'none';
+}
+
+function toggleRecurring() {
+  byId('fRecurringFreq').disabled = !byId('fRecurring').checked;
+}
+
+function toggleWarranty() {
+  const open = byId('warrantySection').classList.toggle('open');
+  byId('warrantyToggle').textContent = open ? 'Hide' : 'Add warranty';
+}
+
+// ---- line items and totals ----
+
+function formCurrency() { return val('fCurrency') || 'USD'; }
+
+// A row's fields carry the item key they edit as their action (see wireHandlers).
+function renderRows() {
+  const s = sym(formCurrency());
+  const body = byId('itemsBody');
+  body.innerHTML = window._items.map((item) =>
+    '<tr>' +
+      '<td><input type="text" list="catalogDL" value="' + esc(item.description) + '" data-action="description"></td>' +
+      '<td><input type="number" class="qty-input" min="0" value="' + esc(isBlank(item.qty) ? 1 : item.qty) + '" data-action="qty"></td>' +
+      '<td><input type="number" class="price-input" min="0" step="0.01" value="' + esc(toFixed2(readPrice(item.price))) + '" data-action="price"></td>' +
+      '<td class="row-total">' + esc(s + toFixed2(lineAmount(item))) + '</td>' +
+      '<td><button type="button" class="remove-row" title="Remove line" data-action="removeRow">×</button></td>' +
+    '</tr>').join('');
+  window._items.forEach((item, i) => rememberFilled(body.rows[i].cells[0].firstChild, item.description));
+}
+
+function pickCatalog(index, text) {
+  const wanted = String(text).toLowerCase();
+  const product = productCache.find((p) => String(p.name || '').toLowerCase() === wanted);
+  const item = window._items[index];
+  if (!product || !item) return;
+  const price = readPrice(item.price);
+  if (price !== 0 && !Number.isNaN(price)) return;
+  item.price = Number(product.price || 0);
+  renderRows();
+  calcTotals();
+}
+
+function addRow() {
+  window._items.push({ description: '', qty: 1, price: 0 });
+  renderRows();
+  calcTotals();
+}
+
+function removeRow(index) {
+  window._items.splice(index, 1);
+  renderRows();
+  calcTotals();
+}
+
+// Only the edited row's total and the totals change, so the field keeps focus and caret.
+function updateRow(index, key, text) {
+  const item = window._items[index];
+  if (!item) return;
+  const row = byId('itemsBody').rows[index];
+  const filled = key === 'description' && row ? filledFields.get(row.cells[0].firstChild) : undefined;
+  if (filled && isCut(filled) && !cutItems.has(item)) cutItems.set(item, filled.text.length);
+  item[key] = String(text);
+  if (row) row.cells[3].textContent = sym(formCurrency()) + toFixed2(lineAmount(item));
+  calcTotals();
+}
+
+// The totals of the open form: its lines with its discount and tax fields.
+function formTotals() {
+  const taxText = val('fTax'), discText = val('fDiscVal');
+  return invoiceTotals(window._items || [], taxText === '' ? 0 : readNum(taxText),
+    { type: val('fDiscType') || 'percent', value: discText === '' ? 0 : readNum(discText) });
+}
+
+function calcTotals() {
+  const t = formTotals();
+  const s = sym(formCurrency());
+  byId('tSub').textContent = s + toFixed2(t.subtotal);
+  byId('tTotal').textContent = s + toFixed2(t.total);
+}
+
+// ---- saving, deleting, duplicating, recurrence ----
+
+function formInvoiceInput() {
+  const t = formTotals();
+  const recurring = byId('fRecurring');
+  return {
+    id: currentId || 0,
+    invoice_number: formText('fNum'),
+    customer_name: formText('fCustName'),
+    customer_email: formText('fCustEmail'),
+    customer_phone: formText('fCustPhone'),
+    customer_address: formText('fCustAddr'),
+    invoice_date: formText('fDate'),
+    due_date: formText('fDue'),
+    items: JSON.stringify(window._items || []),
+    subtotal: round2(t.subtotal),
+    tax: t.taxRate,
+    total: round2(t.total),
+    notes: formText('fNotes'),
+    warranty_serial: formText('fSerial'),
+    warranty_start: formText('fWarStart'),
+    warranty_end: formText('fWarEnd'),
+    status: val('fStatus'),
+    currency: val('fCurrency'),
+    paid_date: formText('fPaidDate'),
+    payment_terms: val('fTerms'),
+    discount_type: t.discountType,
+    discount_value: t.discountValue,
+    payment_link: formText('fPaymentLink'),
+    recurring: recurring && recurring.checked ? 1 : 0,
+    recurring_frequency: val('fRecurringFreq'),
+  };
+}
+
+// A second press on a new invoice's form waits for the first save and then updates the
+// row that the first created instead of inserting another.
+function saveInvoice() {
+  const cut = cutFormEdit();
+  if (cut) {
+    refuseCutEdit(cut);
+    return saveChain;
+  }
+  const form = byId('invoiceForm');
+  const input = formInvoiceInput();
+  saveChain = saveChain.then(() => sendInvoice(form, input));
+  return saveChain;
+}
+
+function cutFormEdit() {
+  const cut = cutEdit(FORM_TEXTS.map(([id]) => id));
+  if (cut) return cut;
+  const items = window._items || [];
+  const i = items.findIndex((item) => cutItems.has(item));
+  if (i < 0) return null;
+  const row = byId('itemsBody').rows[i];
+  return { el: row && row.cells[0].firstChild, length: cutItems.get(items[i]) };
+}
+
+async function sendInvoice(form, input) {
+  const sameForm = form !== null && form.isConnected;
+  if (sameForm && !input.id && currentId) input.id = currentId;
+  const id = await attempt(() => DB.saveInvoice(input), (err) => showToast('Save failed: ' + errorText(err)));
+  if (id === FAILED) return;
+  if (sameForm && form.isConnected) currentId = id;
+  showToast('Invoice saved');
+  await loadList();
+  await loadCustomers();
+}
+
+async function deleteInvoice(id) {
+  if (!confirm('Delete this invoice?')) return;
+  if (await attempt(() => DB.deleteInvoice(id), 'Delete failed') === FAILED) return;
+  currentId = null;
+  byId('mainArea').innerHTML = placeholderHTML('Invoice deleted');
+  await loadList();
+  showToast('Invoice deleted');
+}
+
+async function duplicateInvoice(id) {
+  const copyId = await attempt(() => DB.duplicateInvoice(id), 'Duplicate failed');
+  if (copyId === FAILED) return;
+  showToast('Invoice duplicated');
+  await loadList();
+  loadInvoice(copyId);
+}
+
+async function generateNextRecurring(id) {
+  if (!confirm('Generate the next invoice in this recurring series?')) return;
+  const freq = val('fRecurringFreq');
+  const copyId = await attempt(() => DB.duplicateInvoice(id));
+  if (copyId === FAILED) return;
+  await loadList();
+  if (!(await loadInvoice(copyId))) return;
+  const form = byId('invoiceForm');
+  setTimeout(() => {
+    if (!form || !form.isConnected) return;
+    const date = byId('fDate');
+    date.value = addDays(date.value || todayUTC(), RECURRENCE_DAYS[freq] || 30);
+    applyTerms();
+    showToast('Next recurring invoice created');
+  }, 200);
+}
+
+// ---- dashboard ----
+
 function statCard(label, value, meta, alertClass) {
   return '<div class="stat-card' + (alertClass ? ' stat-card--alert' : '') + '">' +
     '<div class="stat-card__label">' + label + '</div>' +
@@ -1117,8 +1161,8 @@ function statCard(label, value, meta, alertClass) {
 }
 
 function chartHTML(bars, cur) {
-  const scale = Math.max(1, ...bars.map(b => b.total));
-  return '<div class="chart">' + bars.map(b =>
+  const scale = Math.max(1, ...bars.map((b) => b.total));
+  return '<div class="chart">' + bars.map((b) =>
     '<div class="chart-bar" style="height:' + (b.total / scale * 100) + '%">' +
       (b.total > 0 ? '<span class="chart-value">' + esc(fmt(b.total, cur).replace(/\.00$/, '')) + '</span>' : '') +
       '<span class="chart-label">' + esc(b.label) + '</span>' +
@@ -1127,7 +1171,7 @@ function chartHTML(bars, cur) {
 
 function customersHTML(top, cur) {
   if (!top.length) return '<div class="customer-empty">No customer data yet</div>';
-  return '<div class="customer-list">' + top.map(c =>
+  return '<div class="customer-list">' + top.map((c) =>
     '<div class="customer-row"><span><strong>' + esc(c.name) + '</strong> ' +
       '<span class="customer-count">' + plural(c.count, 'invoice') + '</span></span>' +
       '<span class="amount">' + esc(fmt(c.sum, cur)) + '</span></div>').join('') + '</div>';
@@ -1155,33 +1199,19 @@ function showDashboard() {
     '</div>';
 }
 
-// -- sharing --
+// ---- sharing ----
 
 function findListed(id) {
-  return invoices.find(inv => Number(inv.id) === Number(id));
+  return invoices.find((inv) => Number(inv.id) === Number(id));
 }
 
-function listedAmount(inv) {
-  return fmt(inv.total, inv.currency || bizData.currency);
-}
-
-function buildInvoiceMessage(inv) {
-  const name = inv.customer_name || '';
-  const greeting = name ? 'Hi ' + name.split(' ')[0] : 'Hello';
-  return greeting + ', here is invoice ' + (inv.invoice_number || '') + ' for ' + listedAmount(inv) +
-    ' from ' + (bizData.name || 'us') + '.';
-}
+function buildInvoiceMessage(inv) { return invoiceMessage(inv, bizData); }
 
 // Only a link that opened marks the draft as sent.
 async function openShareLink(url) {
-  try {
-    await DB.openUrl(url);
-  } catch (err) {
-    console.error(err);
-    showToast('Could not open the link: ' + errorText(err));
-    return;
-  }
-  markAsSent();
+  const opened = await attempt(() => DB.openUrl(url),
+    (err) => showToast('Could not open the link: ' + errorText(err)));
+  if (opened !== FAILED) markAsSent();
 }
 
 function emailToCustomer(id) {
@@ -1192,17 +1222,7 @@ function emailToCustomer(id) {
     alert('Add a customer email first.');
     return;
   }
-  const number = inv.invoice_number || '';
-  const biz = bizData.name || '';
-  const subject = 'Invoice ' + number + ' from ' + (biz || 'us');
-  const body = [
-    'Hi ' + (inv.customer_name || 'there') + ',', '',
-    'Please find invoice ' + number + ' for ' + listedAmount(inv) + ' attached.', '',
-    'Thank you for your business.', '',
-    '— ' + biz,
-  ].join('\n');
-  openShareLink('mailto:' + encodeURIComponent(address) + '?subject=' + encodeURIComponent(subject) +
-    '&body=' + encodeURIComponent(body));
+  openShareLink(mailtoLink(address, inv, bizData));
 }
 
 function whatsappToCustomer(id) {
@@ -1213,7 +1233,7 @@ function whatsappToCustomer(id) {
     alert('Add a customer phone number (with country code, e.g. 12145551234).');
     return;
   }
-  openShareLink('https://wa.me/' + digits + '?text=' + encodeURIComponent(buildInvoiceMessage(inv)));
+  openShareLink(whatsappLink(digits, inv, bizData));
 }
 
 function markAsSent() {
@@ -1223,20 +1243,7 @@ function markAsSent() {
   saveInvoice();
 }
 
-// -- printable invoice --
-
-// Escaped text with its line breaks kept as HTML line breaks.
-function escLines(text) { return esc(text).replace(/\r?\n/g, '<br>'); }
-
-// A row prints when it has a description or a quantity or price other than 0;
-// here an emptied quantity counts as 0.
-function isPrintedRow(it) {
-  const nonZero = v => {
-    const n = v === undefined || v === null || v === '' ? 0 : readNum(v);
-    return !Number.isNaN(n) && n !== 0;
-  };
-  return !!it.description || nonZero(it.price) || nonZero(it.qty);
-}
+// ---- printable invoice ----
 
 function printBrandHTML() {
   const b = bizData;
@@ -1280,7 +1287,7 @@ function printBillToHTML() {
 }
 
 function printItemsHTML(items, cur) {
-  const rows = items.filter(isPrintedRow).map(it => {
+  const rows = items.filter(isPrintedRow).map((it) => {
     const qty = it.qty === undefined || it.qty === null ? 1 : it.qty;
     return '<tr><td>' + esc(it.description || '') + '</td>' +
       '<td class="num">' + esc(qty) + '</td>' +
@@ -1319,13 +1326,12 @@ function buildPrintHTML() {
   const paidDate = val('fPaidDate');
   const link = val('fPaymentLink');
   const notes = val('fNotes');
-  const t = invoiceTotals(items);
   return '<div class="page">' +
     '<div class="header">' + printBrandHTML() + printMetaHTML(status) + '</div>' +
     '<div class="divider"></div>' +
     printBillToHTML() +
     printItemsHTML(items, cur) +
-    printTotalsHTML(t, cur) +
+    printTotalsHTML(formTotals(), cur) +
     (status === 'paid' && paidDate ? '<div class="paid-row"><span class="paid-pill">✓ PAID on ' + esc(paidDate) + '</span></div>' : '') +
     (link && status !== 'paid' ? '<div class="pay-online"><div class="pay-online__title">Pay this invoice online</div>' +
       '<div class="pay-online__link">' + esc(link) + '</div></div>' : '') +
@@ -1346,14 +1352,83 @@ function printInvoice() {
   setTimeout(() => document.body.classList.remove('printing'), 500);
 }
 
-// -- CSV export --
+// ---- CSV export ----
 
 function exportCSV() {
-  DB.exportCsv().then(
-    path => showToast(path ? 'Saved: ' + path : 'Export cancelled'),
-    err => { console.error(err); showToast('Export failed'); });
+  attempt(() => DB.exportCsv(), 'Export failed').then((path) => {
+    if (path !== FAILED) showToast(path ? 'Saved: ' + path : 'Export cancelled');
+  });
 }
 
+// ---- event wiring ----
 
-// ==== start ====
+// The row of a line-item field or button.
+function rowIndex(el) { return el.closest('tr').sectionRowIndex; }
+
+// One listener per region; the tables name what each action calls.
+function wireHandlers() {
+  delegate(document.querySelector('.topbar'), {
+    click: {
+      reports: showDashboard, catalog: openCatalogModal, export: exportCSV,
+      business: openBizModal, new: newInvoice,
+    },
+  });
+  delegate(byId('sidebarBackdrop'), { click: { backdrop: toggleSidebar } });
+  delegate(byId('sidebar'), {
+    input: { search: filterList },
+    click: {
+      filter: (el) => setFilter(el.dataset.filter),
+      open: (el) => loadInvoice(Number(el.dataset.id)),
+      maker: (el, event) => {
+        event.preventDefault();
+        attempt(() => DB.openUrl(el.href));
+      },
+    },
+  });
+  const editRow = (el) => updateRow(rowIndex(el), el.dataset.action, el.value);
+  delegate(byId('mainArea'), {
+    click: {
+      pickCustomer: openCustomerPicker, addRow, removeRow: (el) => removeRow(rowIndex(el)),
+      warranty: toggleWarranty, nextRecurring: () => generateNextRecurring(currentId),
+      save: saveInvoice, print: printInvoice,
+      email: () => emailToCustomer(currentId), whatsapp: () => whatsappToCustomer(currentId),
+      duplicate: () => duplicateInvoice(currentId), delete: () => deleteInvoice(currentId),
+    },
+    input: {
+      customerName: (el) => autofillCustomer(el.value), totals: calcTotals,
+      description: editRow, qty: editRow, price: editRow,
+    },
+    change: {
+      currency: changeCurrency, status: togglePaidDate, terms: applyTerms, discountType: calcTotals,
+      recurring: toggleRecurring, description: (el) => pickCatalog(rowIndex(el), el.value),
+    },
+  });
+  delegate(byId('catalogModal'), {
+    click: {
+      add: saveCatalogItem, done: closeCatalogModal,
+      deleteItem: (el) => deleteCatalogItem(Number(el.dataset.id)),
+    },
+  });
+  delegate(byId('bizModal'), {
+    click: { upload: () => byId('logoFile').click(), removeLogo, cancel: closeBizModal, save: saveBiz },
+    change: { logo: (el, event) => uploadLogo(event) },
+  });
+
+  const list = byId('invoiceList');
+  list.addEventListener('scroll', () => drawListWindow(false), { passive: true });
+  // Also when the list is shown again after printing hid it, which fires no scroll.
+  new ResizeObserver(() => drawListWindow(true)).observe(list);
+}
+
+// ---- start-up ----
+
+async function init() {
+  await loadBusiness();
+  prefillBiz();
+  await loadList();
+  await loadCustomers();
+  await loadCatalog();
+}
+
+wireHandlers();
 init();

@@ -3,21 +3,11 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import test from 'node:test';
-import { SHOTS_DIR, call, inPage, waitFor, withProgram } from './lib/index.mjs';
+import {
+  SHOTS_DIR, answerBox, call, click, inPage, listEntry, openEntry, press, seed, waitFor, withProgram,
+} from './lib/index.mjs';
 
 const NEW_LINE = { description: '', qty: 1, price: 0 };
-
-// A full InvoiceInput for seeding the database through the bridge.
-function seed(fields) {
-  return {
-    id: 0, invoice_number: '', customer_name: '', customer_email: '', customer_phone: '',
-    customer_address: '', invoice_date: '', due_date: '', items: JSON.stringify([NEW_LINE]),
-    subtotal: 0, tax: 0, total: 0, notes: '', warranty_serial: '', warranty_start: '',
-    warranty_end: '', status: 'draft', currency: 'USD', paid_date: '', payment_terms: '',
-    discount_type: 'percent', discount_value: 0, payment_link: '', recurring: 0,
-    recurring_frequency: '', ...fields,
-  };
-}
 
 function addDaysUTC(ymd, days) {
   const d = new Date(`${ymd}T00:00:00Z`);
@@ -25,14 +15,6 @@ function addDaysUTC(ymd, days) {
   return d.toISOString().slice(0, 10);
 }
 
-const button = (b, label) => b.$(`//button[normalize-space()="${label}"]`);
-// WebDriver's own scrolling of the main area can land the click where the
-// target was before the scroll; bring the target into view first.
-async function press(el) {
-  await el.scrollIntoView({ block: 'center' });
-  await el.click();
-}
-const click = async (b, label) => press(await button(b, label));
 const text = async (b, selector) => (await b.$(selector)).getText();
 const value = async (b, selector) => (await b.$(selector)).getValue();
 
@@ -51,13 +33,6 @@ async function waitForToast(b, message) {
 async function saved(b) {
   await waitForToast(b, 'Invoice saved');
   await inPage(b, () => saveChain);
-}
-
-async function answerConfirm(b, accept) {
-  const question = await waitFor(async () => b.getAlertText().catch(() => null),
-    { timeout: 5000, what: 'a confirmation box' });
-  if (accept) await b.acceptAlert(); else await b.dismissAlert();
-  return question;
 }
 
 // The entries of the invoice list as the user reads them.
@@ -81,15 +56,6 @@ async function seedAll(b, invoices) {
   for (const inv of invoices) ids.push(await call(b, 'save_invoice', { invoice: seed(inv) }));
   await inPage(b, async () => { await loadList(); await loadCustomers(); });
   return ids;
-}
-
-const entry = (b, number) =>
-  b.$(`//div[contains(@class,"invoice-item")][.//span[@class="invoice-item-number" and text()="${number}"]]`);
-
-async function openEntry(b, number) {
-  await press(await entry(b, number));
-  await waitFor(async () => (await value(b, '#fNum').catch(() => null)) === number,
-    { timeout: 5000, what: `invoice ${number} in the editor` });
 }
 
 async function typeLine(b, row, { description, qty, price }) {
@@ -313,11 +279,11 @@ test('delete asks first; duplicate and generate next open the copy', async (t) =
 
     await openEntry(b, 'INV-0041');
     await click(b, 'Delete');
-    assert.equal(await answerConfirm(b, false), 'Delete this invoice?');
+    assert.equal(await answerBox(b, { accept: false }), 'Delete this invoice?');
     assert.equal((await call(b, 'list_invoices')).length, 2);
     assert.equal(await value(b, '#fNum'), 'INV-0041');
     await click(b, 'Delete');
-    await answerConfirm(b, true);
+    await answerBox(b);
     await waitForToast(b, 'Invoice deleted');
     assert.equal(await text(b, '#mainArea .placeholder-text'), 'Invoice deleted');
     assert.deepEqual((await listEntries(b)).map((e) => e.number), ['INV-0042']);
@@ -338,7 +304,7 @@ test('delete asks first; duplicate and generate next open the copy', async (t) =
 
     await openEntry(b, 'INV-0042');
     await click(b, 'Generate next');
-    assert.equal(await answerConfirm(b, true), 'Generate the next invoice in this recurring series?');
+    assert.equal(await answerBox(b), 'Generate the next invoice in this recurring series?');
     await waitForToast(b, 'Next recurring invoice created');
     const nextId = await inPage(b, () => currentId);
     const next = await call(b, 'get_invoice', { id: nextId });
@@ -406,7 +372,7 @@ test('failed commands leave the form and the open invoice as they were', async (
     ]);
     await openEntry(b, 'INV-0002');
     await call(b, 'delete_invoice', { id: goneId });  // the list still shows it
-    await press(await entry(b, 'INV-0001'));
+    await press(await listEntry(b, 'INV-0001'));
     await waitForToast(b, 'Could not open invoice');
     assert.equal(await value(b, '#fNum'), 'INV-0002');
     assert.equal(await inPage(b, () => currentId), keptId);

@@ -5,90 +5,28 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import test from 'node:test';
 import {
-  PROGRAM, SHOTS_DIR, applyEnv, call, cancelDialog, findWindows, inPage, mainWindow, openedUrls,
-  pause, pressKeys, saveAs, screenshot, waitFor, waitForOpened, withProgram, xdotool,
+  PROGRAM, SHOTS_DIR, answerBox, applyEnv, call, cancelDialog, click, findWindows, inPage, mainWindow,
+  notice, noticesSoFar, openEntry, openedUrls, pause, pressKeys, recordNotices, saveAs, screenshot, seed,
+  setField, waitFor, waitForOpened, withProgram, xdotool,
 } from './lib/index.mjs';
 import { startDisplay } from './lib/display.mjs';
 import { run, spawnTracked, stopChild } from './lib/proc.mjs';
 
 const LOGO_LIMIT = 2 * 1024 * 1024;
 
-// A full InvoiceInput for seeding through the bridge.
-function seed(fields) {
-  return {
-    id: 0, invoice_number: '', customer_name: '', customer_email: '', customer_phone: '',
-    customer_address: '', invoice_date: '', due_date: '',
-    items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
-    subtotal: 0, tax: 0, total: 0, notes: '', warranty_serial: '', warranty_start: '',
-    warranty_end: '', status: 'draft', currency: 'USD', paid_date: '', payment_terms: '',
-    discount_type: 'percent', discount_value: 0, payment_link: '', recurring: 0,
-    recurring_frequency: '', ...fields,
-  };
-}
-
-// Every notice the page shows is recorded, so a quick second notice cannot hide the first.
-async function recordNotices(b) {
-  await b.execute(() => {
-    const el = document.getElementById('toast');
-    window.__notices = [];
-    new MutationObserver(() => window.__notices.push({ text: el.textContent, shown: el.classList.contains('show') }))
-      .observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
-  });
-}
-
-async function notice(b, text) {
-  await waitFor(() => b.execute((t) => {
-    const i = window.__notices.findIndex((n) => n.text === t && n.shown);
-    if (i < 0) return false;
-    window.__notices.splice(0, i + 1);
-    return true;
-  }, text), { timeout: 5000, what: `the notice "${text}"` });
-}
-
-async function noticesSoFar(b) {
-  return b.execute(() => window.__notices.filter((n) => n.shown).map((n) => n.text));
-}
-
-// The open message, confirmation or input box: its text, then the given answer.
-async function answerBox(b, { accept = true, reply } = {}) {
-  const text = await waitFor(() => b.getAlertText().catch(() => null), { timeout: 5000, what: 'a message box' });
-  if (reply !== undefined) await b.sendAlertText(reply);
-  if (accept) await b.acceptAlert(); else await b.dismissAlert();
-  return text;
-}
-
 async function noBox(b) {
   await pause(300);
   assert.equal(await b.getAlertText().catch(() => null), null, 'no message box is open');
 }
 
-const button = (b, label, within = '') => b.$(`${within}//button[normalize-space()="${label}"]`);
-const click = async (b, label, within) => (await button(b, label, within)).click();
 const inBiz = '//div[@id="bizModal"]';
 const inCatalog = '//div[@id="catalogModal"]';
-
-// Sets a field as typing and leaving it would (input, then change).
-async function setField(b, selector, value) {
-  await b.execute((sel, v) => {
-    const el = document.querySelector(sel);
-    el.value = v;
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-    el.dispatchEvent(new Event('change', { bubbles: true }));
-  }, selector, value);
-}
 
 const fieldValues = (b, ids) => b.execute((list) => list.map((id) => document.getElementById(id).value), ids);
 
 async function openNew(b) {
   await click(b, '+ New');
   await waitFor(() => b.$('#fNum').isExisting(), { timeout: 5000, what: 'the editor' });
-}
-
-async function openEntry(b, number) {
-  const entry = await b.$(`//div[contains(@class,"invoice-item")][.//*[normalize-space()="${number}"]]`);
-  await entry.click();
-  await waitFor(async () => (await b.$('#fNum').getValue().catch(() => null)) === number,
-    { timeout: 5000, what: `invoice ${number} in the editor` });
 }
 
 async function seedInvoices(b, list) {

@@ -4,7 +4,7 @@
 // one row height.
 import assert from 'node:assert/strict';
 import test from 'node:test';
-import { call, inPage, waitFor, withProgram } from './lib/index.mjs';
+import { call, inPage, seed, waitFor, withProgram } from './lib/index.mjs';
 
 const COUNT = 300;
 const LONG_DATE = 'issued on the morning after the long weekend once the goods had arrived '.repeat(6).trim();
@@ -15,16 +15,13 @@ const STATUSES = ['draft', 'sent', 'paid'];
 // every sixtieth belongs to the customer the search looks for.
 function invoice(i) {
   const status = STATUSES[i % 3];
-  return {
-    id: 0, invoice_number: `INV-${String(i).padStart(4, '0')}`,
+  return seed({
+    invoice_number: `INV-${String(i).padStart(4, '0')}`,
     customer_name: i % 60 === 0 ? 'Harbour Cafe' : `Customer ${i}`,
-    customer_email: '', customer_phone: '', customer_address: '',
     invoice_date: i === LONG_AT ? LONG_DATE : '2024-05-01',
     due_date: status === 'sent' && i % 4 === 0 ? '2020-01-01' : '',
-    items: '[]', subtotal: 0, tax: 0, total: i, notes: '', warranty_serial: '', warranty_start: '',
-    warranty_end: '', status, currency: 'USD', paid_date: '', payment_terms: '',
-    discount_type: 'percent', discount_value: 0, payment_link: '', recurring: 0, recurring_frequency: '',
-  };
+    items: '[]', total: i, status,
+  });
 }
 
 const seeded = Array.from({ length: COUNT }, (_, k) => invoice(k + 1));

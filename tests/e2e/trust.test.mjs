@@ -5,7 +5,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import test from 'node:test';
-import { call, inPage, makeSandbox, pause, startProgram, waitFor, withProgram } from './lib/index.mjs';
+import {
+  answerBox, call, click, inPage, makeSandbox, notice, openEntry, pause, recordNotices, setField, startProgram,
+  waitFor, withProgram,
+} from './lib/index.mjs';
 
 const sqlite = (box, sql) => execFileSync('sqlite3', [box.dbPath], { input: sql, encoding: 'utf8' }).trim();
 
@@ -19,55 +22,12 @@ async function session(box, fn) {
   }
 }
 
-// Every notice the page shows is recorded, so a quick second notice cannot hide the first.
-async function recordNotices(b) {
-  await b.execute(() => {
-    const el = document.getElementById('toast');
-    window.__notices = [];
-    new MutationObserver(() => {
-      if (el.classList.contains('show')) window.__notices.push(el.textContent);
-    }).observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
-  });
-}
-
-async function notice(b, test) {
-  return waitFor(() => b.execute((source) => {
-    const match = new Function(`return (${source})`)();
-    return window.__notices.find(match) ?? null;
-  }, test.toString()), { timeout: 8000, what: `a notice matching ${test}` });
-}
-
-async function answerBox(b, { accept = true } = {}) {
-  const text = await waitFor(() => b.getAlertText().catch(() => null), { timeout: 5000, what: 'a message box' });
-  if (accept) await b.acceptAlert(); else await b.dismissAlert();
-  return text;
-}
-
-const button = (b, label, within = '') => b.$(`${within}//button[normalize-space()="${label}"]`);
-const click = async (b, label, within) => (await button(b, label, within)).click();
 const inBiz = '//div[@id="bizModal"]';
-
-// Sets a field as typing and leaving it would (input, then change).
-async function setField(b, selector, value) {
-  await b.execute((sel, v) => {
-    const el = document.querySelector(sel);
-    el.value = v;
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-    el.dispatchEvent(new Event('change', { bubbles: true }));
-  }, selector, value);
-}
 
 const shownNotice = (b, id) => b.execute((i) => {
   const el = document.getElementById(i);
   return el.hidden ? null : el.textContent;
 }, id);
-
-async function openEntry(b, number) {
-  const entry = await b.$(`//div[contains(@class,"invoice-item")][.//*[normalize-space()="${number}"]]`);
-  await entry.click();
-  await waitFor(async () => (await b.$('#fNum').getValue().catch(() => null)) === number,
-    { timeout: 5000, what: `invoice ${number} in the editor` });
-}
 
 test('a list that fails to load is told, and no number is proposed from it', async () => {
   const box = await makeSandbox();

@@ -14,29 +14,11 @@ import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, makeSandbox, saveAs, startProgram, waitFor, withProgram } from '../e2e/lib/index.mjs';
+import {
+  call, makeSandbox, notice, recordNotices, saveAs, startProgram, waitFor, withProgram,
+} from '../e2e/lib/index.mjs';
 
 const OLD = 'Invoice #,Date\r\nINV-0001,2024-01-01\r\n';
-
-// Notices are recorded as they are shown: one may come and go (2.5 s)
-// while the test still waits for the dialog to close.
-async function recordNotices(b) {
-  await b.execute(() => {
-    const el = document.getElementById('toast');
-    window.__shown = [];
-    new MutationObserver(() => {
-      if (el.classList.contains('show')) window.__shown.push(el.textContent);
-    }).observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
-  });
-}
-
-async function noticeShown(b, text) {
-  await waitFor(() => b.execute((t) => {
-    const i = window.__shown.indexOf(t);
-    if (i >= 0) window.__shown.splice(0, i + 1);
-    return i >= 0;
-  }, text), { timeout: 10000, what: `the notice "${text}"` });
-}
 
 // A folder on its own small tmpfs holding invoices.csv = OLD; `fill` fills
 // the rest of it, `readOnly` remounts it read-only.
@@ -73,7 +55,7 @@ test('export onto a full file system or into a read-only folder shows "Export fa
       // A new name: the chooser asks before replacing invoices.csv; the
       // replace case is covered through the invoke tool (export_faults.py).
       await saveAs(app.display, path.join(dir, 'new.csv'));
-      await noticeShown(b, 'Export failed');
+      await notice(b, 'Export failed');
       assert.equal(await fs.readFile(path.join(dir, 'invoices.csv'), 'utf8'), OLD, JSON.stringify(kind));
       assert.deepEqual((await fs.readdir(dir)).sort(), before, JSON.stringify(kind));
     }
@@ -121,7 +103,7 @@ test('rows written by other means show as text and break nothing', async (t) => 
     // The unreadable row answers the conversion error, which the user is told as a failed opening.
     await recordNotices(b);
     await b.execute(() => loadInvoice(4));
-    await noticeShown(b, 'Could not open invoice');
+    await notice(b, 'Could not open invoice');
     await b.execute(() => showDashboard());
     assert.equal(await b.execute(() => window.__ran ?? null), null, 'stored script ran');
     assert.equal(await b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length), 5);

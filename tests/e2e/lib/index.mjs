@@ -9,4 +9,5 @@ export * from './x11.mjs';
 export * from './shots.mjs';
 export * from './sandbox.mjs';
 export * from './paths.mjs';
+export * from './page.mjs';
 export { waitFor, withTimeout, sleep as pause } from './proc.mjs';

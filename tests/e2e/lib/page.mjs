@@ -1,0 +1,94 @@
+// Driving the page as its user does, shared by the interface tests.
+//
+//   seed(fields)  a full InvoiceInput (every key at its empty value, one new
+//       line) with `fields` over it, for seeding through the bridge.
+//   button(b, label, within)  the button reading `label`, below the XPath
+//       `within` (default: anywhere).
+//   press(el)  scrolls el into view, then clicks it: WebDriver's own scrolling
+//       of the main area can land the click where the target was before.
+//   click(b, label, within)  presses that button.
+//   listEntry(b, number)  the invoice list's entry showing that number.
+//   openEntry(b, number)  presses it and waits until the editor shows it.
+//   setField(b, selector, value)  sets a field as typing and leaving it would
+//       (input, then change).
+//   answerBox(b, { accept, reply })  waits for the open message, confirmation
+//       or input box, types `reply` into it when given, accepts it (or
+//       dismisses it with accept false) and returns its text.
+//   recordNotices(b)  from now on records every notice as it is shown, so a
+//       quick second notice cannot hide the first.
+//   notice(b, match)  waits for a recorded notice equal to `match` (a text) or
+//       for which `match` (a function, run in the page) is true; returns its
+//       text and forgets it and every notice before it.
+//   noticesSoFar(b)  the texts of the notices recorded and not yet forgotten.
+import { waitFor } from './proc.mjs';
+
+export function seed(fields) {
+  return {
+    id: 0, invoice_number: '', customer_name: '', customer_email: '', customer_phone: '',
+    customer_address: '', invoice_date: '', due_date: '',
+    items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
+    subtotal: 0, tax: 0, total: 0, notes: '', warranty_serial: '', warranty_start: '',
+    warranty_end: '', status: 'draft', currency: 'USD', paid_date: '', payment_terms: '',
+    discount_type: 'percent', discount_value: 0, payment_link: '', recurring: 0,
+    recurring_frequency: '', ...fields,
+  };
+}
+
+export const button = (b, label, within = '') => b.$(`${within}//button[normalize-space()="${label}"]`);
+
+export async function press(el) {
+  await el.scrollIntoView({ block: 'center' });
+  await el.click();
+}
+
+export const click = async (b, label, within) => press(await button(b, label, within));
+
+export const listEntry = (b, number) =>
+  b.$(`//div[contains(@class,"invoice-item")][.//span[@class="invoice-item-number" and text()="${number}"]]`);
+
+export async function openEntry(b, number) {
+  await press(await listEntry(b, number));
+  await waitFor(async () => (await b.$('#fNum').getValue().catch(() => null)) === number,
+    { timeout: 5000, what: `invoice ${number} in the editor` });
+}
+
+export async function setField(b, selector, value) {
+  await b.execute((sel, v) => {
+    const el = document.querySelector(sel);
+    el.value = v;
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }, selector, value);
+}
+
+export async function answerBox(b, { accept = true, reply } = {}) {
+  const text = await waitFor(() => b.getAlertText().catch(() => null), { timeout: 5000, what: 'a message box' });
+  if (reply !== undefined) await b.sendAlertText(reply);
+  if (accept) await b.acceptAlert(); else await b.dismissAlert();
+  return text;
+}
+
+export async function recordNotices(b) {
+  await b.execute(() => {
+    const el = document.getElementById('toast');
+    window.__notices = [];
+    new MutationObserver(() => {
+      if (el.classList.contains('show')) window.__notices.push(el.textContent);
+    }).observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
+  });
+}
+
+export async function notice(b, match) {
+  const test = typeof match === 'function' ? match.toString() : null;
+  return waitFor(() => b.execute((source, text) => {
+    const found = source ? new Function(`return (${source})`)() : (t) => t === text;
+    const i = window.__notices.findIndex(found);
+    if (i < 0) return null;
+    return window.__notices.splice(0, i + 1)[i];
+  }, test, typeof match === 'function' ? null : match),
+  { timeout: 10000, what: `the notice ${typeof match === 'function' ? `matching ${match}` : `"${match}"`}` });
+}
+
+export function noticesSoFar(b) {
+  return b.execute(() => window.__notices);
+}
