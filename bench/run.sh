@@ -69,7 +69,7 @@ done
 pair export_csv_100000 1.0 "$runs" \
   "$invoke --db $out/db100000.sqlite --save-as $out/ours.csv <$out/export.in" \
   "sqlite3 $out/db100000.sqlite <$out/export_ref.sql"
-bytes=$(python3 bench/check_csv.py "$out/db100000.sqlite" "$out/ours.csv") || bytes="MISMATCH"
+bytes=$(python3 tests/data/check_csv.py "$out/db100000.sqlite" "$out/ours.csv") || bytes="MISMATCH"
 sed -i '$ s/\t$/\tfile checked: '"$bytes"' bytes/' "$results"
 
 pair save_invoice_5000 1.1 "$slow_runs" \
