@@ -68,7 +68,9 @@ std::vector<EmbeddedFile> embed_folder(const std::filesystem::path& dir) {
   for (const auto& path : paths) {
     std::string bytes = read_file(path);
     EmbeddedFile file;
-    file.key = "/" + path.lexically_relative(dir).generic_string();
+    // Appended: GCC 12 optimised builds warn falsely (-Wrestrict) on "/" + string.
+    file.key = "/";
+    file.key += path.lexically_relative(dir).generic_string();
     file.brotli = brotli_compress(bytes);
     if (path.extension() == ".js") file.hash = script_hash(bytes);
     files.push_back(std::move(file));
