@@ -4,12 +4,8 @@
 #include <cstring>
 
 namespace bw {
-namespace {
 
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-// Decodes the code point starting at text[pos]; sets `length` to its bytes.
-char32_t decode_at(std::string_view text, size_t pos, size_t& length) {
+char32_t decode_utf8_at(std::string_view text, size_t pos, size_t& length) {
   auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(pos);
   if (lead < 0x80) {
@@ -21,16 +17,18 @@ char32_t decode_at(std::string_view text, size_t pos, size_t& length) {
   if ((lead & 0xE0) == 0xC0) { extra = 1; cp = lead & 0x1F; min = 0x80; }
   else if ((lead & 0xF0) == 0xE0) { extra = 2; cp = lead & 0x0F; min = 0x800; }
   else if ((lead & 0xF8) == 0xF0) { extra = 3; cp = lead & 0x07; min = 0x10000; }
-  else return kInvalid;
-  if (pos + extra >= text.size()) return kInvalid;
+  else return kInvalidCodePoint;
+  if (pos + extra >= text.size()) return kInvalidCodePoint;
   for (size_t i = 1; i <= extra; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return kInvalid;
+    if ((byte(pos + i) & 0xC0) != 0x80) return kInvalidCodePoint;
     cp = (cp << 6) | (byte(pos + i) & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalidCodePoint;
   length = extra + 1;
   return cp;
 }
+
+namespace {
 
 bool is_white_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 ||
@@ -46,7 +44,7 @@ size_t start_of_last(std::string_view text, size_t end) {
     size_t start = end - back;
     if ((static_cast<uint8_t>(text[start]) & 0xC0) == 0x80) continue;
     size_t length = 0;
-    if (decode_at(text, start, length) != kInvalid && start + length == end) {
+    if (decode_utf8_at(text, start, length) != kInvalidCodePoint && start + length == end) {
       return start;
     }
     return end;
@@ -68,7 +66,7 @@ bool is_valid_utf8(std::string_view text) {
       }
     }
     size_t length = 0;
-    if (decode_at(text, pos, length) == kInvalid) return false;
+    if (decode_utf8_at(text, pos, length) == kInvalidCodePoint) return false;
     pos += length;
   }
   return true;
@@ -78,8 +76,8 @@ std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
     size_t length = 0;
-    char32_t cp = decode_at(text, begin, length);
-    if (cp == kInvalid || !is_white_space(cp)) break;
+    char32_t cp = decode_utf8_at(text, begin, length);
+    if (cp == kInvalidCodePoint || !is_white_space(cp)) break;
     begin += length;
   }
   size_t end = text.size();
@@ -87,7 +85,7 @@ std::string_view trim_white_space(std::string_view text) {
     size_t start = start_of_last(text, end);
     if (start == end) break;
     size_t length = 0;
-    if (!is_white_space(decode_at(text, start, length))) break;
+    if (!is_white_space(decode_utf8_at(text, start, length))) break;
     end = start;
   }
   return text.substr(begin, end - begin);

@@ -3,37 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/text.h"
+
 namespace bw {
 namespace {
 
 bool is_ascii(unsigned char c) { return c < 0x80; }
-
-// Decodes the sequence at `in`[i] and moves `i` past it; U+FFFD (one
-// byte) for a malformed, overlong or surrogate sequence.
-uint32_t next_code_point(const std::string& in, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
-  unsigned char lead = byte(i);
-  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (length == 0 || lead > 0xF4 || i + length > in.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  uint32_t code = lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    code = code << 6 | (byte(i + k) & 0x3F);
-  }
-  if (code < kMin[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += length;
-  return code;
-}
 
 void append_unit(std::string& out, uint32_t unit) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -61,7 +36,11 @@ std::string bridge_reply_text(bool ok, std::string json) {
     while (run < json.size() && is_ascii(static_cast<unsigned char>(json[run]))) ++run;
     out.append(json, i, run - i);
     if ((i = run) == json.size()) break;
-    uint32_t code = next_code_point(json, i);
+    // A malformed byte stands for itself as U+FFFD.
+    size_t length = 1;
+    char32_t code = decode_utf8_at(json, i, length);
+    if (code == kInvalidCodePoint) code = 0xFFFD;
+    i += length;
     if (code < 0x10000) {
       append_unit(out, code);
     } else {
