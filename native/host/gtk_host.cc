@@ -112,8 +112,23 @@ class GtkHost final : public Host, public HostFacilities {
     g_object_unref(pixbuf);
   }
 
+  // The engine's own site data and cache, kept out of the books' private
+  // folder: the engine would name its folders after the program id, which
+  // is the data folder's name, and create that folder open to all first.
+  static WebKitWebContext* new_web_context() {
+    gchar* data = g_build_filename(g_get_user_data_dir(), build_info::kProgramName, nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), build_info::kProgramName, nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data, "base-cache-directory", cache, nullptr);
+    g_free(data);
+    g_free(cache);
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return web_context;
+  }
+
   void create_view(const WindowConfig& config) {
-    WebKitWebContext* web_context = webkit_web_context_new();
+    WebKitWebContext* web_context = new_web_context();
     if (automation_) {
       webkit_web_context_set_automation_allowed(web_context, TRUE);
       g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);

@@ -244,6 +244,15 @@ test('what was stored is there after a restart', async (t) => {
   }
 });
 
+test("the data folder the program makes is its owner's alone and holds only the books", (t) =>
+  withProgram(t, {}, async ({ browser, sandbox }) => {
+    await call(browser, 'list_invoices');
+    assert.equal((await fs.stat(sandbox.appDataDir)).mode & 0o777, 0o700);
+    // The engine's site data lives in a folder of its own, not beside the books.
+    const kept = (await fs.readdir(sandbox.appDataDir)).filter((name) => !name.startsWith('invoices.db'));
+    assert.deepEqual(kept, []);
+  }));
+
 test('command-line arguments leave start-up unchanged', (t) =>
   withProgram(t, { args: ['--help', path.join('/', 'nonexistent', 'invoices.db')] }, async ({ browser, sandbox }) => {
     assert.deepEqual(await call(browser, 'list_invoices'), []);
