@@ -11,22 +11,22 @@ pkgtools="dpkg-dev lintian appstream desktop-file-utils file"
 package="$build $pkgtools xvfb xauth xdotool x11-utils"
 test="$build $pkgtools fonts-noto-color-emoji sqlite3 xvfb xauth webkit2gtk-driver xdotool x11-utils imagemagick poppler-utils faketime"
 bench="$test hyperfine clang libclang-rt-14-dev procps"
-# The test runner's --test-concurrency and --test-force-exit came in Node 20.
-node_major=""
+# The test runner's --test-concurrency came in Node 20.10, --test-force-exit in 20.14.
+node_min=""
 step=${1:-build}
 case $step in
   build) want=$build ;; run) want=$run ;; package) want=$package ;;
-  test) want=$test node_major=20 ;; bench) want=$bench node_major=20 ;;
+  test) want=$test node_min=20.14 ;; bench) want=$bench node_min=20.14 ;;
   *) echo "usage: $0 build|run|test|bench|package" >&2; exit 2 ;;
 esac
 
-# node_recent MAJOR: whether node is version MAJOR or newer and npm is there;
-# says what to install when not.
+# node_recent MAJOR.MINOR: whether node is that version or newer and npm is
+# there; says what to install when not.
 node_recent() {
   found=$(node --version 2>/dev/null) || found="none"
-  major=${found#v}; major=${major%%.*}
-  case $major in '' | *[!0-9]*) major=0 ;; esac
-  [ "$major" -ge "$1" ] && command -v npm >/dev/null && return 0
+  v=${found#v}; major=${v%%.*}; minor=${v#*.}; minor=${minor%%.*}
+  case $major$minor in '' | *[!0-9]*) major=0 minor=0 ;; esac
+  [ $((major * 1000 + minor)) -ge $((${1%.*} * 1000 + ${1#*.})) ] && command -v npm >/dev/null && return 0
   command -v npm >/dev/null || found="$found, npm: none"
   printf '%s\n' "deps.sh: $step needs Node.js $1 or newer, with npm (found node: $found)." \
     "Debian 12's own nodejs package is 18, too old. Install Node.js $1 or newer from" \
@@ -36,7 +36,7 @@ node_recent() {
 }
 
 status=0
-[ -n "$node_major" ] && { node_recent "$node_major" || status=1; }
+[ -n "$node_min" ] && { node_recent "$node_min" || status=1; }
 
 missing=""
 for p in $want; do

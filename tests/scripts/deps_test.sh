@@ -46,24 +46,25 @@ while IFS='|' read -r step node uid sudo missing rc said called; do
     echo "ok$what"
   fi
 done <<'EOF'
-test|v18.19.0|1000|-|-|1|needs Node.js 20 or newer|-
-test|-|1000|-|-|1|needs Node.js 20 or newer|-
-bench|v9.11.0|1000|-|-|1|needs Node.js 20 or newer|-
-test|v20.11.1|1000|-|-|0|-|-
+test|v18.19.0|1000|-|-|1|needs Node.js 20.14 or newer|-
+test|-|1000|-|-|1|needs Node.js 20.14 or newer|-
+bench|v9.11.0|1000|-|-|1|needs Node.js 20.14 or newer|-
+test|v20.13.1|1000|-|-|1|needs Node.js 20.14 or newer|-
+test|v20.14.0|1000|-|-|0|-|-
 bench|v22.3.0|1000|-|-|0|-|-
 build|-|1000|-|-|0|-|-
 build|-|1000|-|cmake|1|  apt-get update && apt-get install --no-install-recommends cmake|-
 build|-|1000|asks|cmake|1|  apt-get update && apt-get install --no-install-recommends cmake|-
 build|-|1000|works|cmake|0|installing: cmake|sudo apt-get install -y -qq --no-install-recommends cmake
 build|-|0|-|cmake|0|installing: cmake|apt-get install -y -qq --no-install-recommends cmake
-test|v18.19.0|0|-|xvfb|1|needs Node.js 20 or newer|apt-get install -y -qq --no-install-recommends xvfb
+test|v18.19.0|0|-|xvfb|1|needs Node.js 20.14 or newer|apt-get install -y -qq --no-install-recommends xvfb
 EOF
 
 # scripts/test runs node right after deps.sh: a refused Node runs nothing.
 stand_ins v18.19.0 1000 - -
 ln -s "$(command -v dirname)" "$work/bin/dirname"
 if PATH=$work/bin /bin/sh "$repo/scripts/test" >"$work/out" 2>&1 ||
-    grep '^node ' "$work/log" | grep -qvx 'node --version' || ! grep -q 'needs Node.js 20' "$work/out"; then
+    grep '^node ' "$work/log" | grep -qvx 'node --version' || ! grep -q 'needs Node.js 20.14' "$work/out"; then
   echo "FAIL scripts/test with node v18.19.0:"; cat "$work/out" "$work/log"; fail=1
 else
   echo "ok scripts/test with node v18.19.0 stops before running node"
