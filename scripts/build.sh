@@ -1,7 +1,7 @@
 #!/bin/sh
-# Configures and builds into build/ (or $BW_BUILD_DIR).
+# Configures and builds into build/ with the default preset of
+# CMakePresets.json; extra arguments go to the configure step.
 set -eu
 cd "$(dirname "$0")/.."
-dir=${BW_BUILD_DIR:-build}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --preset default "$@" >/dev/null
+cmake --build --preset default -j"$(nproc)"
