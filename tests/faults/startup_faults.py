@@ -64,7 +64,8 @@ def start_fails(data_home, reason, untouched):
     expect(code == 101, f"exit code {code}, stderr: {stderr[-300:]}")
     expect(PREFIX in stderr and reason in stderr.split(PREFIX, 1)[1],
            f"message: {stderr[-300:]!r}")
-    expect(shown in stderr.splitlines(), f"the dialog said {shown!r}, stderr {stderr[-300:]!r}")
+    expect(shown.startswith(PREFIX) and shown in stderr.splitlines(),
+           f"the dialog said {shown!r}, standard error {stderr[-300:]!r}")
     expect(fingerprint(untouched) == before, f"{untouched} was changed")
 
 
@@ -129,7 +130,18 @@ def database_locked():
         holder.wait(timeout=30)
 
 
+def no_display():
+    """Nothing to show a dialog on: standard error alone, and no wait."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["XDG_DATA_HOME"] = scratch()
+    run = subprocess.run([APP], env=env, capture_output=True, text=True, timeout=60)
+    expect(run.returncode == 101, f"exit code {run.returncode}, stderr: {run.stderr[-300:]}")
+    expect(run.stderr == "error while running the application: cannot open the display\n",
+           f"message: {run.stderr[-300:]!r}")
+
+
 run_cases([("a file that is not a database", not_a_database),
            ("a data folder that cannot be created", folder_cannot_be_created),
            ("a database on a read-only file system", read_only_database),
-           ("a database that another process holds locked", database_locked)])
+           ("a database that another process holds locked", database_locked),
+           ("no display to show the failure on", no_display)])
