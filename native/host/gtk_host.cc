@@ -272,6 +272,27 @@ class GtkBackend final : public HostBackend {
     return std::unique_ptr<Host>(std::make_unique<GtkHost>(
         std::move(builder), std::move(context), std::move(*key), automation));
   }
+
+  // An error box with a loop of its own: no window is left by now. Its text
+  // can be selected, so that the reason can be copied into a report.
+  void report_failure(const std::string& text) override {
+    if (!gtk_init_check(nullptr, nullptr)) return;  // no display: standard error only
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    GtkWindow* window = GTK_WINDOW(dialog);
+    gtk_window_set_title(window, build_info::kProductName);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    gtk_container_foreach(
+        GTK_CONTAINER(area),
+        [](GtkWidget* child, gpointer) {
+          if (GTK_IS_LABEL(child)) gtk_label_set_selectable(GTK_LABEL(child), TRUE);
+        },
+        nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+  }
 };
 
 }  // namespace

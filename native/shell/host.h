@@ -1,5 +1,6 @@
 // The seam between start-up and the desktop toolkit: what start-up hands
-// the host (the builder), and the two steps it asks of it (build, run).
+// the host (the builder), the two steps it asks of it (build, run), and
+// how a start-up that failed is told to the user.
 // The GTK/WebKitGTK host implements HostBackend; a port to another toolkit
 // implements it again and keeps everything else.
 #pragma once
@@ -48,6 +49,10 @@ class HostBackend {
   // Builds the host, which takes ownership of both; the error text when the
   // window system, the event loop or a facility cannot be set up.
   virtual Result<std::unique_ptr<Host>> build(Builder builder, AppContext context) = 0;
+  // Shows `text`, why start-up failed, to the user and returns once they
+  // have dismissed it; returns at once where nothing can be shown (no
+  // display). Called at most once, after any host that build() made is gone.
+  virtual void report_failure(const std::string& text) = 0;
 };
 
 }  // namespace bw

@@ -12,8 +12,9 @@ namespace {
 
 constexpr int kFailureExit = 101;
 
-int fail(const std::string& message) {
+int fail(HostBackend& backend, const std::string& message) {
   std::cerr << message << std::endl;
+  backend.report_failure(message);
   return kFailureExit;
 }
 
@@ -66,12 +67,18 @@ int run(HostBackend& backend) {
       context_failed = true;
     }
   });
-  if (!thread) return fail("unable to create thread with 8MiB stack: " + thread.error_text());
-  if (context_failed) return fail("the generated application context failed to be created");
+  if (!thread) {
+    return fail(backend, "unable to create thread with 8MiB stack: " + thread.error_text());
+  }
+  if (context_failed) {
+    return fail(backend, "the generated application context failed to be created");
+  }
 
   auto host = backend.build(std::move(builder), std::move(*context));
-  if (!host) return fail("error while running the application: " + host.error_text());
-  if (Status ran = (*host)->run(); !ran) return fail("Failed to setup app: " + ran.error_text());
+  if (!host) return fail(backend, "error while running the application: " + host.error_text());
+  Status ran = (*host)->run();
+  host->reset();  // its window goes before the failure is told
+  if (!ran) return fail(backend, "Failed to setup app: " + ran.error_text());
   return 0;
 }
 

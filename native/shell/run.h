@@ -16,7 +16,8 @@ inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 // invoke_handler), builds the AppContext on a thread of its own with an
 // 8 MiB stack, then builds the host with `backend` and runs it. Returns the
 // process's exit code: 0 once the window was closed, 101 after a start-up
-// failure, whose message has gone to standard error.
+// failure, whose message has gone to standard error and then to the
+// backend's report_failure.
 int run(HostBackend& backend);
 
 // Runs `task` on a new thread named `name` with a stack of `stack_bytes`

@@ -8,7 +8,11 @@ namespace {
 
 class FakeHost : public Host {
  public:
-  explicit FakeHost(std::optional<std::string> outcome) : outcome_(std::move(outcome)) {}
+  FakeHost(std::optional<std::string> outcome, bool& alive)
+      : outcome_(std::move(outcome)), alive_(alive) {
+    alive_ = true;
+  }
+  ~FakeHost() override { alive_ = false; }
   Status run() override {
     if (outcome_) return Error{*outcome_};
     return {};
@@ -16,27 +20,37 @@ class FakeHost : public Host {
 
  private:
   std::optional<std::string> outcome_;
+  bool& alive_;
 };
 
 // Records what start-up hands over, then builds a host whose run ends with
-// `run_outcome`, or fails with `build_error`.
+// `run_outcome`, or fails with `build_error`; records each failure it is
+// asked to show, with whether a host was still alive then.
 class FakeBackend : public HostBackend {
  public:
   Result<std::unique_ptr<Host>> build(Builder b, AppContext c) override {
     builder = std::move(b);
     context.emplace(std::move(c));
     if (build_error) return Error{*build_error};
-    return std::unique_ptr<Host>(std::make_unique<FakeHost>(run_outcome));
+    return std::unique_ptr<Host>(std::make_unique<FakeHost>(run_outcome, host_alive));
+  }
+  void report_failure(const std::string& text) override {
+    reported.push_back(text);
+    reported_while_host_alive = host_alive;
   }
   std::optional<std::string> build_error;
   std::optional<std::string> run_outcome;
   Builder builder;
   std::optional<AppContext> context;
+  bool host_alive = false;
+  std::vector<std::string> reported;
+  bool reported_while_host_alive = false;
 };
 
 TEST(Run, HandsTheHostTheBuilderAndTheContext) {
   FakeBackend backend;
   EXPECT_EQ(run(backend), 0);
+  EXPECT_TRUE(backend.reported.empty());
   ASSERT_EQ(backend.builder.facilities.size(), 1u);
   EXPECT_EQ(backend.builder.facilities[0].name, "opener");
   EXPECT_TRUE(backend.builder.facilities[0].link_click_routing);
@@ -47,6 +61,8 @@ TEST(Run, HandsTheHostTheBuilderAndTheContext) {
   EXPECT_TRUE(backend.context->assets.get("/index.html"));
 }
 
+// The same message goes to standard error and, once the host is gone, to
+// the user.
 TEST(Run, StartUpFailuresEndWith101AndTheirMessage) {
   struct Case {
     std::optional<std::string> build_error, run_outcome;
@@ -64,7 +80,10 @@ TEST(Run, StartUpFailuresEndWith101AndTheirMessage) {
     backend.run_outcome = c.run_outcome;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(backend), 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, c.message);
+    EXPECT_EQ(backend.reported, std::vector<std::string>{written.substr(0, written.size() - 1)});
+    EXPECT_FALSE(backend.reported_while_host_alive);
   }
 }
 

@@ -189,7 +189,7 @@ test('closing the window ends the program with exit code 0', (t) =>
     assert.equal(code, 0);
   }));
 
-test('a failing start-up hook ends the program with exit code 101 and says why', async () => {
+test('a failing start-up hook says why, and ends the program with exit code 101 once told', async () => {
   const setupFailure = 'Failed to setup app: error encountered during setup hook: ';
   const cases = [
     {
@@ -216,6 +216,7 @@ test('a failing start-up hook ends the program with exit code 101 and says why',
     const r = await runDirect({
       keepSandbox: true,
       prepare: async (box) => { await plant(box); before = await fs.readFile(file(box)); },
+      whileRunning: (display) => cancelDialog(display, { name: `^${MAIN_TITLE}$` }),
     });
     try {
       assert.equal(r.code, 101, `${what}: exit code (stderr: ${r.stderr})`);

@@ -11,7 +11,9 @@
 //   runDirect(options)  runs the program without WebDriver on a private X
 //       server until it ends (options.timeout, default 30 s; killed after) and
 //       resolves { code, signal, stdout, stderr, sandbox }; the sandbox is
-//       removed unless options.sandbox was passed in.
+//       removed unless options.sandbox was passed in. options.whileRunning,
+//       async (display) => {}, drives the program meanwhile (a dialog that
+//       it waits on).
 //
 // options (all optional):
 //   tz          TZ for the program, e.g. 'Pacific/Auckland'
@@ -262,11 +264,14 @@ export async function runDirect(options = {}) {
   if (options.prepare) await options.prepare(box);
   const display = await startDisplay();
   try {
-    const r = await run(argv[0], argv.slice(1), {
-      env: applyEnv(process.env, { ...env, DISPLAY: display.display }),
-      timeout: options.timeout ?? 30000,
-      cwd: box.home,
-    });
+    const [r] = await Promise.all([
+      run(argv[0], argv.slice(1), {
+        env: applyEnv(process.env, { ...env, DISPLAY: display.display }),
+        timeout: options.timeout ?? 30000,
+        cwd: box.home,
+      }),
+      options.whileRunning?.(display.display),
+    ]);
     return { ...r, sandbox: box };
   } finally {
     await display.stop();
