@@ -107,15 +107,21 @@ function isOverdue(inv, today = todayUTC()) {
 // ---- rules: numbering ----
 
 // Largest digit value over all the invoices' numbers, plus one, after the prefix.
-// BigInt keeps long digit runs exact.
+// BigInt keeps long digit runs exact; a run too long for the engine's whole numbers (a
+// RangeError) leaves no number to propose: ''.
 function numberAfter(list, prefix) {
-  let max = 0n;
-  for (const inv of list) {
-    const digits = String(inv.invoice_number || '').replace(/[^0-9]/g, '');
-    const v = digits ? BigInt(digits) : 0n;
-    if (v > max) max = v;
+  try {
+    let max = 0n;
+    for (const inv of list) {
+      const digits = String(inv.invoice_number || '').replace(/[^0-9]/g, '');
+      const v = digits ? BigInt(digits) : 0n;
+      if (v > max) max = v;
+    }
+    return prefix + (max + 1n).toString().padStart(4, '0');
+  } catch (err) {
+    if (err instanceof RangeError) return '';
+    throw err;
   }
-  return prefix + (max + 1n).toString().padStart(4, '0');
 }
 
 // ---- rules: stored lines ----
