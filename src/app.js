@@ -426,10 +426,12 @@ async function attempt(call, onFail) {
   }
 }
 
-// Loads whose failure could lead to an overwrite or a repeated number stay told on the page
-// until they succeed: what failed -> its notice.
+// Failed loads stay told on the page until they succeed, so that no failure looks like
+// empty books: what failed -> its notice.
 const LOAD_INVOICES = 'Invoices';
 const LOAD_BUSINESS = 'Business profile';
+const LOAD_CUSTOMERS = 'Customers';
+const LOAD_CATALOG = 'Catalog';
 const loadFailures = new Map();
 function noteLoad(what, err) {
   if (err === undefined) loadFailures.delete(what);
@@ -437,6 +439,14 @@ function noteLoad(what, err) {
   const el = byId('loadNotice');
   el.textContent = [...loadFailures.values()].join('\n');
   el.hidden = loadFailures.size === 0;
+}
+
+// attempt() for a load of `what`, its outcome told through noteLoad.
+async function attemptLoad(what, call) {
+  let failure;
+  const result = await attempt(call, (err) => { failure = err; });
+  noteLoad(what, failure);
+  return result;
 }
 
 // ---- page state (reloaded from the service at start-up) ----
@@ -591,13 +601,11 @@ function nextNumber() { return numberAfter(invoices, bizData.invoice_prefix || '
 const LOGO_MAX_BYTES = 2 * 1024 * 1024;
 
 async function loadBusiness() {
-  let failure;
-  const b = await attempt(() => DB.getBusiness(), (err) => { failure = err; });
+  const b = await attemptLoad(LOAD_BUSINESS, () => DB.getBusiness());
   if (b !== FAILED) {
     if (b !== null && b !== undefined) bizData = b;
     bizLoaded = true;
   }
-  noteLoad(LOAD_BUSINESS, failure);
   return bizLoaded;
 }
 
@@ -706,7 +714,7 @@ function customerOptionsHTML() {
 }
 
 async function loadCustomers() {
-  const list = await attempt(() => DB.listCustomers());
+  const list = await attemptLoad(LOAD_CUSTOMERS, () => DB.listCustomers());
   customerCache = list === FAILED ? [] : list || [];
   const options = byId('customerList');
   if (options) options.innerHTML = customerOptionsHTML();
@@ -726,9 +734,11 @@ function autofillCustomer(name) {
   if (c) fillCustomer(c, [['fCustPhone', 'phone'], ['fCustEmail', 'email'], ['fCustAddr', 'address']], true);
 }
 
-function openCustomerPicker() {
+// Customers that did not load are asked for again; while they fail, the picker says so.
+async function openCustomerPicker() {
+  if (loadFailures.has(LOAD_CUSTOMERS)) await loadCustomers();
   if (!customerCache.length) {
-    alert('No saved customers yet. They are auto-saved when you create invoices.');
+    alert(loadFailures.get(LOAD_CUSTOMERS) || 'No saved customers yet. They are auto-saved when you create invoices.');
     return;
   }
   const lines = customerCache.map((c, i) =>
@@ -743,7 +753,7 @@ function openCustomerPicker() {
 // ---- catalogue ----
 
 async function loadCatalog() {
-  const items = await attempt(() => DB.listCatalog());
+  const items = await attemptLoad(LOAD_CATALOG, () => DB.listCatalog());
   catalogCache = items === FAILED ? [] : items || [];
   const products = await attempt(() => DB.getProducts());
   productCache = products === FAILED ? catalogCache.map((i) => ({ name: i.name, price: i.price })) : products || [];
@@ -760,9 +770,11 @@ async function loadCatalog() {
   renderCatalogList();
 }
 
-function openCatalogModal() {
+// A catalogue that did not load is asked for again.
+async function openCatalogModal() {
   byId('catalogModal').classList.add('open');
   renderCatalogList();
+  if (loadFailures.has(LOAD_CATALOG)) await loadCatalog();
 }
 
 function closeCatalogModal() { byId('catalogModal').classList.remove('open'); }
@@ -771,7 +783,8 @@ function renderCatalogList() {
   const list = byId('catalogList');
   if (!list) return;
   if (!catalogCache.length) {
-    list.innerHTML = '<div class="catalog-empty">No saved items yet. Add your first above.</div>';
+    const text = loadFailures.get(LOAD_CATALOG) || 'No saved items yet. Add your first above.';
+    list.innerHTML = '<div class="catalog-empty">' + esc(text) + '</div>';
     return;
   }
   list.innerHTML = catalogCache.map((it) =>
@@ -802,7 +815,7 @@ async function saveCatalogItem() {
 
 async function deleteCatalogItem(id) {
   if (!confirm('Remove this item from your catalog?')) return;
-  await attempt(() => DB.deleteCatalogItem(id));
+  await attempt(() => DB.deleteCatalogItem(id), (err) => showToast('Remove failed: ' + errorText(err)));
   await loadCatalog();
 }
 
@@ -1183,15 +1196,25 @@ function customersHTML(top, cur) {
       '<span class="amount">' + esc(fmt(c.sum, cur)) + '</span></div>').join('') + '</div>';
 }
 
-function showDashboard() {
+function dashboardHeadHTML() {
+  return '<h2 class="dash-title">Dashboard</h2><p class="subtitle">Overview of your invoicing activity</p>';
+}
+
+// Figures from a list that did not load would read as empty books: the list is asked for
+// again, and while it fails the dashboard says why it shows none.
+async function showDashboard() {
+  if (loadFailures.has(LOAD_INVOICES)) await loadList();
   currentId = null;
   applyAllFilters();
+  if (loadFailures.has(LOAD_INVOICES)) {
+    byId('mainArea').innerHTML = '<div class="dashboard">' + dashboardHeadHTML() +
+      '<div class="load-notice" role="alert">The figures cannot be worked out because the invoices could not be loaded.</div></div>';
+    return;
+  }
   const cur = bizData.currency || 'USD';
   const f = dashboardFigures(invoices, todayUTC());
   byId('mainArea').innerHTML =
-    '<div class="dashboard">' +
-      '<h2 class="dash-title">Dashboard</h2>' +
-      '<p class="subtitle">Overview of your invoicing activity</p>' +
+    '<div class="dashboard">' + dashboardHeadHTML() +
       '<div class="stat-grid">' +
         statCard('Paid this month', fmt(f.paidMonth, cur), 'Year to date: ' + fmt(f.paidYear, cur)) +
         statCard('Outstanding', fmt(f.outstanding, cur), plural(f.outCount, 'invoice') + ' sent') +
@@ -1211,6 +1234,15 @@ function findListed(id) {
   return invoices.find((inv) => Number(inv.id) === Number(id));
 }
 
+// The list entry that a share's message is made from. A list that did not load is asked for
+// again; while it fails, the share is refused with a notice.
+async function listedForShare(id) {
+  if (loadFailures.has(LOAD_INVOICES)) await loadList();
+  if (!loadFailures.has(LOAD_INVOICES)) return findListed(id);
+  showToast('Not shared: the invoices could not be loaded');
+  return undefined;
+}
+
 function buildInvoiceMessage(inv) { return invoiceMessage(inv, bizData); }
 
 // Only a link that opened marks the draft as sent.
@@ -1220,8 +1252,8 @@ async function openShareLink(url) {
   if (opened !== FAILED) markAsSent();
 }
 
-function emailToCustomer(id) {
-  const inv = findListed(id);
+async function emailToCustomer(id) {
+  const inv = await listedForShare(id);
   if (!inv) return;
   const address = val('fCustEmail');
   if (!address) {
@@ -1231,8 +1263,8 @@ function emailToCustomer(id) {
   openShareLink(mailtoLink(address, inv, bizData));
 }
 
-function whatsappToCustomer(id) {
-  const inv = findListed(id);
+async function whatsappToCustomer(id) {
+  const inv = await listedForShare(id);
   if (!inv) return;
   const digits = val('fCustPhone').replace(/[^0-9]/g, '');
   if (!digits) {
