@@ -821,14 +821,16 @@ async function deleteCatalogItem(id) {
 
 // ---- editor ----
 
-// A number proposed from a list that did not load could repeat a stored one: the list is
-// asked again, and while it fails the number is left for the user to fill in.
+// A number proposed from a list or a prefix that did not load could repeat a stored one or
+// follow the wrong prefix: both are asked for again, and while either fails the number is left
+// for the user to fill in.
 async function newInvoice() {
   if (loadFailures.has(LOAD_INVOICES)) await loadList();
+  if (!bizLoaded) await retryBusiness();
   currentId = null;
   applyAllFilters();
   renderForm({
-    invoice_number: loadFailures.has(LOAD_INVOICES) ? '' : nextNumber(),
+    invoice_number: loadFailures.has(LOAD_INVOICES) || !bizLoaded ? '' : nextNumber(),
     invoice_date: todayUTC(),
     status: 'draft',
     items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
