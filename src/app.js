@@ -365,17 +365,24 @@ function delegate(region, table) {
 
 // Text inputs hold at most 524,288 characters and drop line breaks; e-mail, url and date
 // inputs clean their text too, and a textarea's markup loses a leading line break. So a field
-// filled from stored text remembers it and what it shows: left as shown, it gives the stored
-// text back. An edit of a field that could not show all of its text would cut it: refused.
+// filled from stored text remembers it, what it shows and how often it had been edited: left
+// untouched, it gives the stored text back. Any edit sends what the field holds, even one that
+// ends where it began; an edit of a field that could not show all of its text would cut it:
+// refused.
 const INPUT_MAX_CHARS = 524288;
 const filledFields = new WeakMap();
+// Input and change events per field, counted for the whole run (see wireHandlers).
+const fieldEdits = new WeakMap();
+function editsOf(el) { return fieldEdits.get(el) || 0; }
+function countEdit(event) { fieldEdits.set(event.target, editsOf(event.target) + 1); }
 function rememberFilled(el, text) {
-  if (el) filledFields.set(el, { text: text === undefined || text === null ? '' : String(text), shown: el.value });
+  if (el) filledFields.set(el, { text: text === undefined || text === null ? '' : String(text), shown: el.value, edits: editsOf(el) });
 }
 function fillField(el, text) {
   el.value = text;
   rememberFilled(el, text);
 }
+function isEdited(el, filled) { return editsOf(el) !== filled.edits || el.value !== filled.shown; }
 function isCut(filled) {
   return filled.text.length > INPUT_MAX_CHARS &&
     filled.shown.length < filled.text.replace(/[\r\n]/g, '').trim().length;
@@ -385,14 +392,32 @@ function formText(id) {
   const el = byId(id);
   if (!el) return '';
   const filled = filledFields.get(el);
-  return filled && el.value === filled.shown ? filled.text : el.value;
+  return filled && !isEdited(el, filled) ? filled.text : el.value;
+}
+// The texts that a save sends from `fields` ([id, key] pairs), by key, and `stored()`, which
+// makes them the fields' stored texts once the save has succeeded. A field edited meanwhile
+// keeps counting as edited.
+function textsToSend(fields) {
+  const texts = {};
+  const sent = [];
+  for (const [id, key] of fields) {
+    texts[key] = formText(id);
+    const el = byId(id);
+    if (el) sent.push({ el, memory: filledFields.get(el), text: texts[key], shown: el.value, edits: editsOf(el) });
+  }
+  const stored = () => {
+    for (const s of sent) {
+      if (filledFields.get(s.el) === s.memory) filledFields.set(s.el, { text: s.text, shown: s.shown, edits: s.edits });
+    }
+  };
+  return { texts, stored };
 }
 // The first of the fields that was cut and has been edited, or null.
 function cutEdit(ids) {
   for (const id of ids) {
     const el = byId(id);
     const filled = el && filledFields.get(el);
-    if (filled && el.value !== filled.shown && isCut(filled)) return { el, length: filled.text.length };
+    if (filled && isEdited(el, filled) && isCut(filled)) return { el, length: filled.text.length };
   }
   return null;
 }
@@ -692,17 +717,18 @@ async function saveBiz() {
     refuseCutEdit(cut);
     return;
   }
+  const { texts, stored } = textsToSend(BIZ_TEXTS);
   const input = {
-    name: formText('bizName'),
-    email: formText('bizEmail'),
-    phone: formText('bizPhone'),
-    address: formText('bizAddress'),
+    name: texts.name,
+    email: texts.email,
+    phone: texts.phone,
+    address: texts.address,
     currency: byId('bizCurrency').value,
-    invoice_prefix: formText('bizPrefix') || 'INV-',
+    invoice_prefix: texts.invoice_prefix || 'INV-',
   };
   if (await attempt(() => DB.saveBusiness(input), 'Save failed') === FAILED) return;
   Object.assign(bizData, input);
-  for (const [id, key] of BIZ_TEXTS) rememberFilled(byId(id), input[key]);
+  stored();
   closeBizModal();
   showToast('Business info saved');
 }
@@ -1071,36 +1097,39 @@ function calcTotals() {
 
 // ---- saving, deleting, duplicating, recurrence ----
 
+// The form as an InvoiceInput, and `stored` to call once the service has stored it.
 function formInvoiceInput() {
   const t = formTotals();
   const recurring = byId('fRecurring');
-  return {
+  const { texts, stored } = textsToSend(FORM_TEXTS);
+  const input = {
     id: currentId || 0,
-    invoice_number: formText('fNum'),
-    customer_name: formText('fCustName'),
-    customer_email: formText('fCustEmail'),
-    customer_phone: formText('fCustPhone'),
-    customer_address: formText('fCustAddr'),
-    invoice_date: formText('fDate'),
-    due_date: formText('fDue'),
+    invoice_number: texts.invoice_number,
+    customer_name: texts.customer_name,
+    customer_email: texts.customer_email,
+    customer_phone: texts.customer_phone,
+    customer_address: texts.customer_address,
+    invoice_date: texts.invoice_date,
+    due_date: texts.due_date,
     items: JSON.stringify(window._items || []),
     subtotal: round2(t.subtotal),
     tax: t.taxRate,
     total: round2(t.total),
-    notes: formText('fNotes'),
-    warranty_serial: formText('fSerial'),
-    warranty_start: formText('fWarStart'),
-    warranty_end: formText('fWarEnd'),
+    notes: texts.notes,
+    warranty_serial: texts.warranty_serial,
+    warranty_start: texts.warranty_start,
+    warranty_end: texts.warranty_end,
     status: val('fStatus'),
     currency: val('fCurrency'),
-    paid_date: formText('fPaidDate'),
+    paid_date: texts.paid_date,
     payment_terms: val('fTerms'),
     discount_type: t.discountType,
     discount_value: t.discountValue,
-    payment_link: formText('fPaymentLink'),
+    payment_link: texts.payment_link,
     recurring: recurring && recurring.checked ? 1 : 0,
     recurring_frequency: val('fRecurringFreq'),
   };
+  return { input, stored };
 }
 
 // A second press on a new invoice's form waits for the first save and then updates the
@@ -1112,8 +1141,8 @@ function saveInvoice() {
     return saveChain;
   }
   const form = byId('invoiceForm');
-  const input = formInvoiceInput();
-  saveChain = saveChain.then(() => sendInvoice(form, input));
+  const { input, stored } = formInvoiceInput();
+  saveChain = saveChain.then(() => sendInvoice(form, input, stored));
   return saveChain;
 }
 
@@ -1127,11 +1156,12 @@ function cutFormEdit() {
   return { el: row && row.cells[0].firstChild, length: cutItems.get(items[i]) };
 }
 
-async function sendInvoice(form, input) {
+async function sendInvoice(form, input, stored) {
   const sameForm = form !== null && form.isConnected;
   if (sameForm && !input.id && currentId) input.id = currentId;
   const id = await attempt(() => DB.saveInvoice(input), (err) => showToast('Save failed: ' + errorText(err)));
   if (id === FAILED) return;
+  stored();
   if (sameForm && form.isConnected) currentId = id;
   showToast('Invoice saved');
   await loadList();
@@ -1407,6 +1437,9 @@ function rowIndex(el) { return el.closest('tr').sectionRowIndex; }
 
 // One listener per region; the tables name what each action calls.
 function wireHandlers() {
+  // Counted in the capture phase, before the handlers: one that refills the field then
+  // starts its memory after this edit.
+  for (const type of ['input', 'change']) document.body.addEventListener(type, countEdit, true);
   delegate(document.querySelector('.topbar'), {
     click: {
       reports: showDashboard, catalog: openCatalogModal, export: exportCSV,
