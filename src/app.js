@@ -495,8 +495,12 @@ let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent:
 // been measured), and the rows [first, last) now drawn.
 const listWindow = { shown: [], today: '', rowHeight: 0, drawn: { first: 0, last: 0 } };
 
-// Saves run one after another (see saveInvoice).
+// Saves run one after another (see saveInvoice), and the row that each form's saves have
+// stored: form element -> invoice id.
 let saveChain = Promise.resolve();
+const formRows = new WeakMap();
+// Duplicates and "Generate next" not yet over, as 'action id' (see runOnce).
+const runningActions = new Set();
 // Line items whose description was cut by its field and then edited: item -> the stored length.
 const cutItems = new WeakMap();
 
@@ -1133,7 +1137,7 @@ function formInvoiceInput() {
 }
 
 // A second press on a new invoice's form waits for the first save and then updates the
-// row that the first created instead of inserting another.
+// row that the first created instead of inserting another, also once another form is shown.
 function saveInvoice() {
   const cut = cutFormEdit();
   if (cut) {
@@ -1157,12 +1161,12 @@ function cutFormEdit() {
 }
 
 async function sendInvoice(form, input, stored) {
-  const sameForm = form !== null && form.isConnected;
-  if (sameForm && !input.id && currentId) input.id = currentId;
+  if (!input.id && formRows.has(form)) input.id = formRows.get(form);
   const id = await attempt(() => DB.saveInvoice(input), (err) => showToast('Save failed: ' + errorText(err)));
   if (id === FAILED) return;
+  formRows.set(form, id);
   stored();
-  if (sameForm && form.isConnected) currentId = id;
+  if (form.isConnected) currentId = id;
   showToast('Invoice saved');
   await loadList();
   await loadCustomers();
@@ -1177,15 +1181,34 @@ async function deleteInvoice(id) {
   showToast('Invoice deleted');
 }
 
-async function duplicateInvoice(id) {
-  const copyId = await attempt(() => DB.duplicateInvoice(id), 'Duplicate failed');
-  if (copyId === FAILED) return;
-  showToast('Invoice duplicated');
-  await loadList();
-  loadInvoice(copyId);
+// Runs action() unless the same action on the same invoice is still running: a second press
+// before the first has opened its copy would make a second copy.
+async function runOnce(name, id, action) {
+  const key = name + ' ' + id;
+  if (runningActions.has(key)) return;
+  runningActions.add(key);
+  try {
+    await action();
+  } finally {
+    runningActions.delete(key);
+  }
 }
 
-async function generateNextRecurring(id) {
+function duplicateInvoice(id) {
+  return runOnce('duplicate', id, async () => {
+    const copyId = await attempt(() => DB.duplicateInvoice(id), 'Duplicate failed');
+    if (copyId === FAILED) return;
+    showToast('Invoice duplicated');
+    await loadList();
+    await loadInvoice(copyId);
+  });
+}
+
+function generateNextRecurring(id) {
+  return runOnce('next', id, () => makeNextRecurring(id));
+}
+
+async function makeNextRecurring(id) {
   if (!confirm('Generate the next invoice in this recurring series?')) return;
   const freq = val('fRecurringFreq');
   const copyId = await attempt(() => DB.duplicateInvoice(id));
