@@ -107,15 +107,21 @@ function isOverdue(inv, today = todayUTC()) {
 // ---- rules: numbering ----
 
 // Largest digit value over all the invoices' numbers, plus one, after the prefix.
-// BigInt keeps long digit runs exact.
+// BigInt keeps long digit runs exact; a run too long for the engine's whole numbers (a
+// RangeError) leaves no number to propose: ''.
 function numberAfter(list, prefix) {
-  let max = 0n;
-  for (const inv of list) {
-    const digits = String(inv.invoice_number || '').replace(/[^0-9]/g, '');
-    const v = digits ? BigInt(digits) : 0n;
-    if (v > max) max = v;
+  try {
+    let max = 0n;
+    for (const inv of list) {
+      const digits = String(inv.invoice_number || '').replace(/[^0-9]/g, '');
+      const v = digits ? BigInt(digits) : 0n;
+      if (v > max) max = v;
+    }
+    return prefix + (max + 1n).toString().padStart(4, '0');
+  } catch (err) {
+    if (err instanceof RangeError) return '';
+    throw err;
   }
-  return prefix + (max + 1n).toString().padStart(4, '0');
 }
 
 // ---- rules: stored lines ----
@@ -359,17 +365,24 @@ function delegate(region, table) {
 
 // Text inputs hold at most 524,288 characters and drop line breaks; e-mail, url and date
 // inputs clean their text too, and a textarea's markup loses a leading line break. So a field
-// filled from stored text remembers it and what it shows: left as shown, it gives the stored
-// text back. An edit of a field that could not show all of its text would cut it: refused.
+// filled from stored text remembers it, what it shows and how often it had been edited: left
+// untouched, it gives the stored text back. Any edit sends what the field holds, even one that
+// ends where it began; an edit of a field that could not show all of its text would cut it:
+// refused.
 const INPUT_MAX_CHARS = 524288;
 const filledFields = new WeakMap();
+// Input and change events per field, counted for the whole run (see wireHandlers).
+const fieldEdits = new WeakMap();
+function editsOf(el) { return fieldEdits.get(el) || 0; }
+function countEdit(event) { fieldEdits.set(event.target, editsOf(event.target) + 1); }
 function rememberFilled(el, text) {
-  if (el) filledFields.set(el, { text: text === undefined || text === null ? '' : String(text), shown: el.value });
+  if (el) filledFields.set(el, { text: text === undefined || text === null ? '' : String(text), shown: el.value, edits: editsOf(el) });
 }
 function fillField(el, text) {
   el.value = text;
   rememberFilled(el, text);
 }
+function isEdited(el, filled) { return editsOf(el) !== filled.edits || el.value !== filled.shown; }
 function isCut(filled) {
   return filled.text.length > INPUT_MAX_CHARS &&
     filled.shown.length < filled.text.replace(/[\r\n]/g, '').trim().length;
@@ -379,14 +392,32 @@ function formText(id) {
   const el = byId(id);
   if (!el) return '';
   const filled = filledFields.get(el);
-  return filled && el.value === filled.shown ? filled.text : el.value;
+  return filled && !isEdited(el, filled) ? filled.text : el.value;
+}
+// The texts that a save sends from `fields` ([id, key] pairs), by key, and `stored()`, which
+// makes them the fields' stored texts once the save has succeeded. A field edited meanwhile
+// keeps counting as edited.
+function textsToSend(fields) {
+  const texts = {};
+  const sent = [];
+  for (const [id, key] of fields) {
+    texts[key] = formText(id);
+    const el = byId(id);
+    if (el) sent.push({ el, memory: filledFields.get(el), text: texts[key], shown: el.value, edits: editsOf(el) });
+  }
+  const stored = () => {
+    for (const s of sent) {
+      if (filledFields.get(s.el) === s.memory) filledFields.set(s.el, { text: s.text, shown: s.shown, edits: s.edits });
+    }
+  };
+  return { texts, stored };
 }
 // The first of the fields that was cut and has been edited, or null.
 function cutEdit(ids) {
   for (const id of ids) {
     const el = byId(id);
     const filled = el && filledFields.get(el);
-    if (filled && el.value !== filled.shown && isCut(filled)) return { el, length: filled.text.length };
+    if (filled && isEdited(el, filled) && isCut(filled)) return { el, length: filled.text.length };
   }
   return null;
 }
@@ -420,10 +451,12 @@ async function attempt(call, onFail) {
   }
 }
 
-// Loads whose failure could lead to an overwrite or a repeated number stay told on the page
-// until they succeed: what failed -> its notice.
+// Failed loads stay told on the page until they succeed, so that no failure looks like
+// empty books: what failed -> its notice.
 const LOAD_INVOICES = 'Invoices';
 const LOAD_BUSINESS = 'Business profile';
+const LOAD_CUSTOMERS = 'Customers';
+const LOAD_CATALOG = 'Catalog';
 const loadFailures = new Map();
 function noteLoad(what, err) {
   if (err === undefined) loadFailures.delete(what);
@@ -431,6 +464,14 @@ function noteLoad(what, err) {
   const el = byId('loadNotice');
   el.textContent = [...loadFailures.values()].join('\n');
   el.hidden = loadFailures.size === 0;
+}
+
+// attempt() for a load of `what`, its outcome told through noteLoad.
+async function attemptLoad(what, call) {
+  let failure;
+  const result = await attempt(call, (err) => { failure = err; });
+  noteLoad(what, failure);
+  return result;
 }
 
 // ---- page state (reloaded from the service at start-up) ----
@@ -454,8 +495,12 @@ let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent:
 // been measured), and the rows [first, last) now drawn.
 const listWindow = { shown: [], today: '', rowHeight: 0, drawn: { first: 0, last: 0 } };
 
-// Saves run one after another (see saveInvoice).
+// Saves run one after another (see saveInvoice), and the row that each form's saves have
+// stored: form element -> invoice id.
 let saveChain = Promise.resolve();
+const formRows = new WeakMap();
+// Duplicates and "Generate next" not yet over, as 'action id' (see runOnce).
+const runningActions = new Set();
 // Line items whose description was cut by its field and then edited: item -> the stored length.
 const cutItems = new WeakMap();
 
@@ -585,13 +630,11 @@ function nextNumber() { return numberAfter(invoices, bizData.invoice_prefix || '
 const LOGO_MAX_BYTES = 2 * 1024 * 1024;
 
 async function loadBusiness() {
-  let failure;
-  const b = await attempt(() => DB.getBusiness(), (err) => { failure = err; });
+  const b = await attemptLoad(LOAD_BUSINESS, () => DB.getBusiness());
   if (b !== FAILED) {
     if (b !== null && b !== undefined) bizData = b;
     bizLoaded = true;
   }
-  noteLoad(LOAD_BUSINESS, failure);
   return bizLoaded;
 }
 
@@ -678,17 +721,18 @@ async function saveBiz() {
     refuseCutEdit(cut);
     return;
   }
+  const { texts, stored } = textsToSend(BIZ_TEXTS);
   const input = {
-    name: formText('bizName'),
-    email: formText('bizEmail'),
-    phone: formText('bizPhone'),
-    address: formText('bizAddress'),
+    name: texts.name,
+    email: texts.email,
+    phone: texts.phone,
+    address: texts.address,
     currency: byId('bizCurrency').value,
-    invoice_prefix: formText('bizPrefix') || 'INV-',
+    invoice_prefix: texts.invoice_prefix || 'INV-',
   };
   if (await attempt(() => DB.saveBusiness(input), 'Save failed') === FAILED) return;
   Object.assign(bizData, input);
-  for (const [id, key] of BIZ_TEXTS) rememberFilled(byId(id), input[key]);
+  stored();
   closeBizModal();
   showToast('Business info saved');
 }
@@ -700,7 +744,7 @@ function customerOptionsHTML() {
 }
 
 async function loadCustomers() {
-  const list = await attempt(() => DB.listCustomers());
+  const list = await attemptLoad(LOAD_CUSTOMERS, () => DB.listCustomers());
   customerCache = list === FAILED ? [] : list || [];
   const options = byId('customerList');
   if (options) options.innerHTML = customerOptionsHTML();
@@ -720,9 +764,11 @@ function autofillCustomer(name) {
   if (c) fillCustomer(c, [['fCustPhone', 'phone'], ['fCustEmail', 'email'], ['fCustAddr', 'address']], true);
 }
 
-function openCustomerPicker() {
+// Customers that did not load are asked for again; while they fail, the picker says so.
+async function openCustomerPicker() {
+  if (loadFailures.has(LOAD_CUSTOMERS)) await loadCustomers();
   if (!customerCache.length) {
-    alert('No saved customers yet. They are auto-saved when you create invoices.');
+    alert(loadFailures.get(LOAD_CUSTOMERS) || 'No saved customers yet. They are auto-saved when you create invoices.');
     return;
   }
   const lines = customerCache.map((c, i) =>
@@ -737,7 +783,7 @@ function openCustomerPicker() {
 // ---- catalogue ----
 
 async function loadCatalog() {
-  const items = await attempt(() => DB.listCatalog());
+  const items = await attemptLoad(LOAD_CATALOG, () => DB.listCatalog());
   catalogCache = items === FAILED ? [] : items || [];
   const products = await attempt(() => DB.getProducts());
   productCache = products === FAILED ? catalogCache.map((i) => ({ name: i.name, price: i.price })) : products || [];
@@ -754,9 +800,11 @@ async function loadCatalog() {
   renderCatalogList();
 }
 
-function openCatalogModal() {
+// A catalogue that did not load is asked for again.
+async function openCatalogModal() {
   byId('catalogModal').classList.add('open');
   renderCatalogList();
+  if (loadFailures.has(LOAD_CATALOG)) await loadCatalog();
 }
 
 function closeCatalogModal() { byId('catalogModal').classList.remove('open'); }
@@ -765,7 +813,8 @@ function renderCatalogList() {
   const list = byId('catalogList');
   if (!list) return;
   if (!catalogCache.length) {
-    list.innerHTML = '<div class="catalog-empty">No saved items yet. Add your first above.</div>';
+    const text = loadFailures.get(LOAD_CATALOG) || 'No saved items yet. Add your first above.';
+    list.innerHTML = '<div class="catalog-empty">' + esc(text) + '</div>';
     return;
   }
   list.innerHTML = catalogCache.map((it) =>
@@ -796,20 +845,22 @@ async function saveCatalogItem() {
 
 async function deleteCatalogItem(id) {
   if (!confirm('Remove this item from your catalog?')) return;
-  await attempt(() => DB.deleteCatalogItem(id));
+  await attempt(() => DB.deleteCatalogItem(id), (err) => showToast('Remove failed: ' + errorText(err)));
   await loadCatalog();
 }
 
 // ---- editor ----
 
-// A number proposed from a list that did not load could repeat a stored one: the list is
-// asked again, and while it fails the number is left for the user to fill in.
+// A number proposed from a list or a prefix that did not load could repeat a stored one or
+// follow the wrong prefix: both are asked for again, and while either fails the number is left
+// for the user to fill in.
 async function newInvoice() {
   if (loadFailures.has(LOAD_INVOICES)) await loadList();
+  if (!bizLoaded) await retryBusiness();
   currentId = null;
   applyAllFilters();
   renderForm({
-    invoice_number: loadFailures.has(LOAD_INVOICES) ? '' : nextNumber(),
+    invoice_number: loadFailures.has(LOAD_INVOICES) || !bizLoaded ? '' : nextNumber(),
     invoice_date: todayUTC(),
     status: 'draft',
     items: JSON.stringify([{ description: '', qty: 1, price: 0 }]),
@@ -1050,40 +1101,43 @@ function calcTotals() {
 
 // ---- saving, deleting, duplicating, recurrence ----
 
+// The form as an InvoiceInput, and `stored` to call once the service has stored it.
 function formInvoiceInput() {
   const t = formTotals();
   const recurring = byId('fRecurring');
-  return {
+  const { texts, stored } = textsToSend(FORM_TEXTS);
+  const input = {
     id: currentId || 0,
-    invoice_number: formText('fNum'),
-    customer_name: formText('fCustName'),
-    customer_email: formText('fCustEmail'),
-    customer_phone: formText('fCustPhone'),
-    customer_address: formText('fCustAddr'),
-    invoice_date: formText('fDate'),
-    due_date: formText('fDue'),
+    invoice_number: texts.invoice_number,
+    customer_name: texts.customer_name,
+    customer_email: texts.customer_email,
+    customer_phone: texts.customer_phone,
+    customer_address: texts.customer_address,
+    invoice_date: texts.invoice_date,
+    due_date: texts.due_date,
     items: JSON.stringify(window._items || []),
     subtotal: round2(t.subtotal),
     tax: t.taxRate,
     total: round2(t.total),
-    notes: formText('fNotes'),
-    warranty_serial: formText('fSerial'),
-    warranty_start: formText('fWarStart'),
-    warranty_end: formText('fWarEnd'),
+    notes: texts.notes,
+    warranty_serial: texts.warranty_serial,
+    warranty_start: texts.warranty_start,
+    warranty_end: texts.warranty_end,
     status: val('fStatus'),
     currency: val('fCurrency'),
-    paid_date: formText('fPaidDate'),
+    paid_date: texts.paid_date,
     payment_terms: val('fTerms'),
     discount_type: t.discountType,
     discount_value: t.discountValue,
-    payment_link: formText('fPaymentLink'),
+    payment_link: texts.payment_link,
     recurring: recurring && recurring.checked ? 1 : 0,
     recurring_frequency: val('fRecurringFreq'),
   };
+  return { input, stored };
 }
 
 // A second press on a new invoice's form waits for the first save and then updates the
-// row that the first created instead of inserting another.
+// row that the first created instead of inserting another, also once another form is shown.
 function saveInvoice() {
   const cut = cutFormEdit();
   if (cut) {
@@ -1091,8 +1145,8 @@ function saveInvoice() {
     return saveChain;
   }
   const form = byId('invoiceForm');
-  const input = formInvoiceInput();
-  saveChain = saveChain.then(() => sendInvoice(form, input));
+  const { input, stored } = formInvoiceInput();
+  saveChain = saveChain.then(() => sendInvoice(form, input, stored));
   return saveChain;
 }
 
@@ -1106,12 +1160,13 @@ function cutFormEdit() {
   return { el: row && row.cells[0].firstChild, length: cutItems.get(items[i]) };
 }
 
-async function sendInvoice(form, input) {
-  const sameForm = form !== null && form.isConnected;
-  if (sameForm && !input.id && currentId) input.id = currentId;
+async function sendInvoice(form, input, stored) {
+  if (!input.id && formRows.has(form)) input.id = formRows.get(form);
   const id = await attempt(() => DB.saveInvoice(input), (err) => showToast('Save failed: ' + errorText(err)));
   if (id === FAILED) return;
-  if (sameForm && form.isConnected) currentId = id;
+  formRows.set(form, id);
+  stored();
+  if (form.isConnected) currentId = id;
   showToast('Invoice saved');
   await loadList();
   await loadCustomers();
@@ -1126,15 +1181,34 @@ async function deleteInvoice(id) {
   showToast('Invoice deleted');
 }
 
-async function duplicateInvoice(id) {
-  const copyId = await attempt(() => DB.duplicateInvoice(id), 'Duplicate failed');
-  if (copyId === FAILED) return;
-  showToast('Invoice duplicated');
-  await loadList();
-  loadInvoice(copyId);
+// Runs action() unless the same action on the same invoice is still running: a second press
+// before the first has opened its copy would make a second copy.
+async function runOnce(name, id, action) {
+  const key = name + ' ' + id;
+  if (runningActions.has(key)) return;
+  runningActions.add(key);
+  try {
+    await action();
+  } finally {
+    runningActions.delete(key);
+  }
 }
 
-async function generateNextRecurring(id) {
+function duplicateInvoice(id) {
+  return runOnce('duplicate', id, async () => {
+    const copyId = await attempt(() => DB.duplicateInvoice(id), 'Duplicate failed');
+    if (copyId === FAILED) return;
+    showToast('Invoice duplicated');
+    await loadList();
+    await loadInvoice(copyId);
+  });
+}
+
+function generateNextRecurring(id) {
+  return runOnce('next', id, () => makeNextRecurring(id));
+}
+
+async function makeNextRecurring(id) {
   if (!confirm('Generate the next invoice in this recurring series?')) return;
   const freq = val('fRecurringFreq');
   const copyId = await attempt(() => DB.duplicateInvoice(id));
@@ -1177,15 +1251,25 @@ function customersHTML(top, cur) {
       '<span class="amount">' + esc(fmt(c.sum, cur)) + '</span></div>').join('') + '</div>';
 }
 
-function showDashboard() {
+function dashboardHeadHTML() {
+  return '<h2 class="dash-title">Dashboard</h2><p class="subtitle">Overview of your invoicing activity</p>';
+}
+
+// Figures from a list that did not load would read as empty books: the list is asked for
+// again, and while it fails the dashboard says why it shows none.
+async function showDashboard() {
+  if (loadFailures.has(LOAD_INVOICES)) await loadList();
   currentId = null;
   applyAllFilters();
+  if (loadFailures.has(LOAD_INVOICES)) {
+    byId('mainArea').innerHTML = '<div class="dashboard">' + dashboardHeadHTML() +
+      '<div class="load-notice" role="alert">The figures cannot be worked out because the invoices could not be loaded.</div></div>';
+    return;
+  }
   const cur = bizData.currency || 'USD';
   const f = dashboardFigures(invoices, todayUTC());
   byId('mainArea').innerHTML =
-    '<div class="dashboard">' +
-      '<h2 class="dash-title">Dashboard</h2>' +
-      '<p class="subtitle">Overview of your invoicing activity</p>' +
+    '<div class="dashboard">' + dashboardHeadHTML() +
       '<div class="stat-grid">' +
         statCard('Paid this month', fmt(f.paidMonth, cur), 'Year to date: ' + fmt(f.paidYear, cur)) +
         statCard('Outstanding', fmt(f.outstanding, cur), plural(f.outCount, 'invoice') + ' sent') +
@@ -1205,6 +1289,15 @@ function findListed(id) {
   return invoices.find((inv) => Number(inv.id) === Number(id));
 }
 
+// The list entry that a share's message is made from. A list that did not load is asked for
+// again; while it fails, the share is refused with a notice.
+async function listedForShare(id) {
+  if (loadFailures.has(LOAD_INVOICES)) await loadList();
+  if (!loadFailures.has(LOAD_INVOICES)) return findListed(id);
+  showToast('Not shared: the invoices could not be loaded');
+  return undefined;
+}
+
 function buildInvoiceMessage(inv) { return invoiceMessage(inv, bizData); }
 
 // Only a link that opened marks the draft as sent.
@@ -1214,8 +1307,8 @@ async function openShareLink(url) {
   if (opened !== FAILED) markAsSent();
 }
 
-function emailToCustomer(id) {
-  const inv = findListed(id);
+async function emailToCustomer(id) {
+  const inv = await listedForShare(id);
   if (!inv) return;
   const address = val('fCustEmail');
   if (!address) {
@@ -1225,8 +1318,8 @@ function emailToCustomer(id) {
   openShareLink(mailtoLink(address, inv, bizData));
 }
 
-function whatsappToCustomer(id) {
-  const inv = findListed(id);
+async function whatsappToCustomer(id) {
+  const inv = await listedForShare(id);
   if (!inv) return;
   const digits = val('fCustPhone').replace(/[^0-9]/g, '');
   if (!digits) {
@@ -1367,6 +1460,9 @@ function rowIndex(el) { return el.closest('tr').sectionRowIndex; }
 
 // One listener per region; the tables name what each action calls.
 function wireHandlers() {
+  // Counted in the capture phase, before the handlers: one that refills the field then
+  // starts its memory after this edit.
+  for (const type of ['input', 'change']) document.body.addEventListener(type, countEdit, true);
   delegate(document.querySelector('.topbar'), {
     click: {
       reports: showDashboard, catalog: openCatalogModal, export: exportCSV,
