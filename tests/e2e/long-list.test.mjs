@@ -105,7 +105,7 @@ test('a long list: scroll positions, the last row, search and a very long date',
     const last = await b.$('//div[contains(@class,"invoice-item")][.//span[text()="INV-0001"]]');
     await last.click();
     await waitFor(async () => (await (await b.$('#fNum')).getValue().catch(() => null)) === 'INV-0001',
-      { timeout: 5000, what: 'INV-0001 in the editor' });
+      { what: 'INV-0001 in the editor' });
     const marked = await probe(b, 1e9, [end.view - 2]);
     assert.deepEqual(marked.under, ['INV-0001']);
     assert.deepEqual(await inPage(b, () => [...document.querySelectorAll('.invoice-item.active')]
@@ -124,7 +124,7 @@ test('a long list: scroll positions, the last row, search and a very long date',
     await b.keys(['Control', 'a']);
     await b.keys(['Backspace']);
     await waitFor(async () => (await probe(b, 0, [])).drawn > matches.length,
-      { timeout: 5000, what: 'the whole list again' });
+      { what: 'the whole list again' });
     await checkPositions(b, h, top.view, newestFirst, [0, longRow - 1, 123.4, Infinity]);
     assert.equal(await inPage(b, () => document.getElementById('cAll').textContent), String(COUNT));
   });
