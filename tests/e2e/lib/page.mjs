@@ -22,7 +22,8 @@
 //       or input box, types `reply` into it when given, accepts it (or
 //       dismisses it with accept false) and returns its text.
 //   recordNotices(b)  from now on records every notice as it is shown, so a
-//       quick second notice cannot hide the first.
+//       quick second notice cannot hide the first; a second call starts the
+//       record afresh.
 //   notice(b, match)  waits for a recorded notice equal to `match` (a text) or
 //       for which `match` (a function, run in the page) is true; returns its
 //       text and forgets it and every notice before it.
@@ -103,11 +104,13 @@ export async function answerBox(b, { accept = true, reply } = {}) {
 
 export async function recordNotices(b) {
   await b.execute(() => {
-    const el = document.getElementById('toast');
     window.__notices = [];
-    new MutationObserver(() => {
+    if (window.__noticeObserver) return;  // one observer, or every notice would count twice
+    const el = document.getElementById('toast');
+    window.__noticeObserver = new MutationObserver(() => {
       if (el.classList.contains('show')) window.__notices.push(el.textContent);
-    }).observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
+    });
+    window.__noticeObserver.observe(el, { childList: true, characterData: true, subtree: true, attributes: true });
   });
 }
 
