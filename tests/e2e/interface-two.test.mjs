@@ -158,8 +158,8 @@ test('business profile and logo', async (t) => {
       const box = document.createElement('div');
       box.innerHTML = buildPrintHTML();
       return [box.querySelector('.brand-logo').getAttribute('src') === bizData.logo,
-        box.querySelector('.biz-name').textContent, box.querySelector('.brand-block .logo')];
-    }), [true, 'Brindle & Co <Ltd>', null]);
+        box.querySelector('.biz-name').textContent, !!box.querySelector('.brand-block .logo')];
+    }), [true, 'Brindle & Co <Ltd>', false]);
 
     // Removal: Cancel changes nothing; OK removes it, and the printed page shows the name.
     await click(b, 'Business');
@@ -177,9 +177,9 @@ test('business profile and logo', async (t) => {
     assert.deepEqual(await inPage(b, () => {
       const box = document.createElement('div');
       box.innerHTML = buildPrintHTML();
-      return [box.querySelector('.brand-block .logo').textContent, box.querySelector('.brand-logo'),
+      return [box.querySelector('.brand-block .logo').textContent, !!box.querySelector('.brand-logo'),
         box.querySelector('.biz-detail').innerHTML];
-    }), ['Brindle & Co <Ltd>', null,
+    }), ['Brindle & Co <Ltd>', false,
       'billing@brindle.example<br>+44 20 7946 0000<br>1 Mill Lane<br>Leeds']);
   });
 });
@@ -234,6 +234,7 @@ test('saved customers: autofill and the numbered picker', async (t) => {
       await answerBox(b, answer);
       assert.deepEqual(await fieldValues(b, fields), ['Zed Ltd', 'zed@example.com', '', ''], JSON.stringify(answer));
     }
+    await bridgeSettled(b);  // a notice after a command's answer would be recorded by now
     assert.deepEqual(await noticesSoFar(b), []);
   });
 });
