@@ -1,10 +1,11 @@
 #include "host/gtk_platform.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "testing/temp_dir.h"
 
 namespace bw {
 namespace {
@@ -26,9 +27,7 @@ TEST(SaveDialogPath, AddsTheExtensionOnlyToANameWithout) {
 class RevealFallback : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "bw-reveal-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = bw::testing::make_temp_dir("bw-reveal");
     fs::create_directory(dir_ / "folder");
     std::ofstream(dir_ / "notes.txt") << "text";
     std::ofstream(dir_ / "run.sh") << "#!/bin/sh\n";

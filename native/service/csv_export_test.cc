@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "base/json_writer.h"
-#include "service/test_support.h"
+#include "testing/service_fixture.h"
 
 namespace bw::testing {
 namespace {

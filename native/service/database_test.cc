@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "service/test_support.h"
+#include "testing/service_fixture.h"
 
 namespace bw::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "service/db_state.h"
-#include "service/test_support.h"
+#include "testing/service_fixture.h"
 
 namespace bw::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/json_writer.h"
 #include "service/db_state.h"
-#include "service/test_support.h"
+#include "testing/service_fixture.h"
 
 namespace bw::testing {
 namespace {

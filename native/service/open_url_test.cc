@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/test_support.h"
+#include "testing/service_fixture.h"
 
 namespace bw::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "service/test_support.h"
+#include "testing/service_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace bw::testing {

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import test from 'node:test';
 import {
-  SHOTS_DIR, answerBox, call, click, inPage, listEntry, openEntry, press, seed, waitFor, withProgram,
+  SHOTS_DIR, answerBox, call, click, inPage, listEntry, notice, openEntry, press, recordNotices, seedInvoices,
+  typeLine, waitFor, withProgram,
 } from './lib/index.mjs';
 
 const NEW_LINE = { description: '', qty: 1, price: 0 };
@@ -18,20 +19,10 @@ function addDaysUTC(ymd, days) {
 const text = async (b, selector) => (await b.$(selector)).getText();
 const value = async (b, selector) => (await b.$(selector)).getValue();
 
-async function waitForToast(b, message) {
-  await waitFor(async () => {
-    const t = await b.execute(() => {
-      const el = document.getElementById('toast');
-      return el.classList.contains('show') ? el.textContent : null;
-    });
-    return t === message;
-  }, { timeout: 5000, what: `the notice "${message}"` });
-}
-
 // The notice comes before the list and the customers are reloaded; the page's
 // own save chain settles once both are done.
 async function saved(b) {
-  await waitForToast(b, 'Invoice saved');
+  await notice(b, 'Invoice saved');
   await inPage(b, () => saveChain);
 }
 
@@ -49,20 +40,6 @@ function listEntries(b) {
 function counters(b) {
   return b.execute(() => Object.fromEntries(['cAll', 'cDraft', 'cSent', 'cPaid', 'cOverdue']
     .map((id) => [id, document.getElementById(id).textContent])));
-}
-
-async function seedAll(b, invoices) {
-  const ids = [];
-  for (const inv of invoices) ids.push(await call(b, 'save_invoice', { invoice: seed(inv) }));
-  await inPage(b, async () => { await loadList(); await loadCustomers(); });
-  return ids;
-}
-
-async function typeLine(b, row, { description, qty, price }) {
-  const cell = (cls) => b.$(`#itemsBody tr:nth-child(${row}) ${cls}`);
-  if (description !== undefined) await (await cell('td:first-child input')).setValue(description);
-  if (qty !== undefined) await (await cell('.qty-input')).setValue(qty);
-  if (price !== undefined) await (await cell('.price-input')).setValue(price);
 }
 
 // Emptying a field the way a user does, so that the page sees the input event.
@@ -100,8 +77,9 @@ test('new invoice defaults, totals, saving twice, under a western zone', async (
   // 22:30 on 1 June in Los Angeles is already 2 June in UTC.
   await withProgram(t, { tz: 'America/Los_Angeles', faketime: '2024-06-01 22:30:00' }, async (app) => {
     const b = app.browser;
+    await recordNotices(b);
     await waitFor(async () => (await text(b, '#invoiceList')) === 'No invoices match this filter.',
-      { timeout: 5000, what: 'the first list' });
+      { what: 'the first list' });
     await click(b, '+ New');
     const form = await inPage(b, () => ({
       number: fNum.value, date: fDate.value, status: fStatus.value, currency: fCurrency.value,
@@ -120,10 +98,10 @@ test('new invoice defaults, totals, saving twice, under a western zone', async (
       actions: ['Save Invoice', 'Print / PDF'], marked: 0,
     });
 
-    await typeLine(b, 1, { description: 'Widget', qty: '2', price: '10.50' });
+    await typeLine(b, 0, { description: 'Widget', qty: '2', price: '10.50' });
     assert.equal(await text(b, '#itemsBody tr:nth-child(1) .row-total'), '$21.00');
     await click(b, '+ Add line item');
-    await typeLine(b, 2, { description: 'Gadget', price: '4.25' });
+    await typeLine(b, 1, { description: 'Gadget', price: '4.25' });
     await (await b.$('#fDiscVal')).setValue('10');
     await (await b.$('#fTax')).setValue('7.5');
     await (await b.$('#fCustName')).setValue('Harbour Cafe');
@@ -151,7 +129,7 @@ test('new invoice defaults, totals, saving twice, under a western zone', async (
     await (await b.$('#fNotes')).setValue('Second save');
     await click(b, 'Save Invoice');
     await waitFor(async () => (await call(b, 'get_invoice', { id })).notes === 'Second save',
-      { timeout: 5000, what: 'the update' });
+      { what: 'the update' });
     assert.equal((await call(b, 'list_invoices')).length, 1);
 
     // Two presses before the first answer still make one new invoice.
@@ -177,7 +155,7 @@ test('search, tabs, counters and the overdue mark', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
     const today = new Date().toISOString().slice(0, 10);
-    await seedAll(b, [
+    await seedInvoices(b, [
       { invoice_number: 'INV-0007', customer_name: 'ACME Ltd', status: 'sent', total: 120, due_date: addDaysUTC(today, 10) },
       { invoice_number: 'INV-0012', customer_name: 'Bluebell Florist', status: 'paid', total: 99.5, due_date: addDaysUTC(today, -365), paid_date: today },
       { invoice_number: 'INV-ACME-1', customer_name: 'Corner Shop', status: 'draft', total: 5, due_date: addDaysUTC(today, -1), invoice_date: '2024-05-03', currency: 'EUR' },
@@ -228,8 +206,9 @@ test('search, tabs, counters and the overdue mark', async (t) => {
 test('stored and typed markup shows as text and runs nothing', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
+    await recordNotices(b);
     const evil = (tag) => `<img src=x onerror="window.__ran='${tag}'"> "q" & 'a' <b>x</b>`;
-    await seedAll(b, [{
+    await seedInvoices(b, [{
       invoice_number: evil('number'), customer_name: evil('name'), notes: evil('notes'),
       customer_email: evil('email'), currency: '<img src=x onerror="window.__ran=1">',
       items: JSON.stringify([{ description: evil('item'), qty: '1', price: '2' }]),
@@ -240,7 +219,7 @@ test('stored and typed markup shows as text and runs nothing', async (t) => {
     assert.equal(entry.customer, evil('name'));
     await press(await b.$('.invoice-item'));
     await waitFor(async () => (await value(b, '#fNum').catch(() => null)) === evil('number'),
-      { timeout: 5000, what: 'the editor' });
+      { what: 'the editor' });
     const shown = await inPage(b, () => ({
       name: fCustName.value, email: fCustEmail.value, notes: fNotes.value, serial: fSerial.value,
       link: fPaymentLink.value, item: itemsBody.querySelector('input').value,
@@ -256,7 +235,7 @@ test('stored and typed markup shows as text and runs nothing', async (t) => {
     await saved(b);
     await press(await b.$('.invoice-item'));
     await waitFor(async () => (await inPage(b, () => customerList.options.length)) === 2,
-      { timeout: 5000, what: 'the name suggestions' });
+      { what: 'the name suggestions' });
     assert.deepEqual(await inPage(b, () => [...customerList.options].map((o) => o.value)),
       [evil('name'), evil('typed')]);
     assert.equal((await listEntries(b))[0].customer, evil('typed'));
@@ -272,7 +251,8 @@ test('stored and typed markup shows as text and runs nothing', async (t) => {
 test('delete asks first; duplicate and generate next open the copy', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
-    const [, weeklyId] = await seedAll(b, [
+    await recordNotices(b);
+    const [, weeklyId] = await seedInvoices(b, [
       { invoice_number: 'INV-0041', customer_name: 'Keep Me', total: 10 },
       { invoice_number: 'INV-0042', customer_name: 'Weekly Client', total: 30, recurring: 1, recurring_frequency: 'weekly', payment_terms: 'net_7', invoice_date: '2024-02-01' },
     ]);
@@ -284,7 +264,7 @@ test('delete asks first; duplicate and generate next open the copy', async (t) =
     assert.equal(await value(b, '#fNum'), 'INV-0041');
     await click(b, 'Delete');
     await answerBox(b);
-    await waitForToast(b, 'Invoice deleted');
+    await notice(b, 'Invoice deleted');
     assert.equal(await text(b, '#mainArea .placeholder-text'), 'Invoice deleted');
     assert.deepEqual((await listEntries(b)).map((e) => e.number), ['INV-0042']);
     assert.equal(await inPage(b, () => currentId), null);
@@ -293,8 +273,8 @@ test('delete asks first; duplicate and generate next open the copy', async (t) =
     await openEntry(b, 'INV-0042');
     await (await b.$('#fNotes')).setValue('not saved');
     await click(b, 'Duplicate');
-    await waitForToast(b, 'Invoice duplicated');
-    await waitFor(async () => (await value(b, '#fNum')) === 'INV-0043', { timeout: 5000, what: 'the copy' });
+    await notice(b, 'Invoice duplicated');
+    await waitFor(async () => (await value(b, '#fNum')) === 'INV-0043', { what: 'the copy' });
     const copyId = await inPage(b, () => currentId);
     assert.notEqual(copyId, weeklyId);
     const copy = await call(b, 'get_invoice', { id: copyId });
@@ -305,7 +285,7 @@ test('delete asks first; duplicate and generate next open the copy', async (t) =
     await openEntry(b, 'INV-0042');
     await click(b, 'Generate next');
     assert.equal(await answerBox(b), 'Generate the next invoice in this recurring series?');
-    await waitForToast(b, 'Next recurring invoice created');
+    await notice(b, 'Next recurring invoice created');
     const nextId = await inPage(b, () => currentId);
     const next = await call(b, 'get_invoice', { id: nextId });
     assert.equal(await value(b, '#fNum'), 'INV-0044');
@@ -318,21 +298,20 @@ test('delete asks first; duplicate and generate next open the copy', async (t) =
 test('line items: catalogue price, emptied quantity, currency symbols, no lines at all', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
+    await recordNotices(b);
     await call(b, 'save_catalog_item', { item: { name: 'Used Fridge', price: 150 } });
     await inPage(b, () => loadCatalog());
     await click(b, '+ New');
-    await typeLine(b, 1, { description: 'used fridge' });
-    await press(await b.$('#fNotes'));  // leaving the field commits the name
+    await typeLine(b, 0, { description: 'used fridge' });
     await waitFor(async () => (await value(b, '#itemsBody .price-input')) === '150.00',
-      { timeout: 5000, what: 'the catalogue price' });
+      { what: 'the catalogue price' });
     await click(b, '+ Add line item');
-    await typeLine(b, 2, { price: '20' });
-    await typeLine(b, 2, { description: 'Used Fridge' });
-    await press(await b.$('#fNotes'));  // a line with a price keeps it
+    await typeLine(b, 1, { price: '20' });
+    await typeLine(b, 1, { description: 'Used Fridge' });  // a line with a price keeps it
     await clearField(b, await b.$('#itemsBody tr:nth-child(2) .qty-input'));
     assert.equal(await text(b, '#itemsBody tr:nth-child(2) .row-total'), '$20.00', 'an emptied quantity counts 1');
     await click(b, '+ Add line item');
-    await typeLine(b, 3, { qty: '0', price: '99' });
+    await typeLine(b, 2, { qty: '0', price: '99' });
     assert.equal(await text(b, '#tSub'), '$170.00');
     assert.deepEqual(await inPage(b, () => window._items), [
       { description: 'used fridge', qty: 1, price: 150 },
@@ -357,7 +336,7 @@ test('line items: catalogue price, emptied quantity, currency symbols, no lines 
     assert.equal((await call(b, 'get_invoice', { id })).items, '[]');
     await press(await b.$('.invoice-item'));
     await waitFor(async () => (await inPage(b, () => document.querySelectorAll('.form-actions button').length)) === 6,
-      { timeout: 5000, what: 'the saved invoice' });
+      { what: 'the saved invoice' });
     assert.equal(await inPage(b, () => itemsBody.rows.length), 0);
     assert.equal(await value(b, '#fCurrency'), 'EUR');
   });
@@ -366,21 +345,22 @@ test('line items: catalogue price, emptied quantity, currency symbols, no lines 
 test('failed commands leave the form and the open invoice as they were', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
-    const [goneId, keptId] = await seedAll(b, [
+    await recordNotices(b);
+    const [goneId, keptId] = await seedInvoices(b, [
       { invoice_number: 'INV-0001', customer_name: 'Gone Soon', recurring: 1, recurring_frequency: 'weekly' },
       { invoice_number: 'INV-0002', customer_name: 'Stays' },
     ]);
     await openEntry(b, 'INV-0002');
     await call(b, 'delete_invoice', { id: goneId });  // the list still shows it
     await press(await listEntry(b, 'INV-0001'));
-    await waitForToast(b, 'Could not open invoice');
+    await notice(b, 'Could not open invoice');
     assert.equal(await value(b, '#fNum'), 'INV-0002');
     assert.equal(await inPage(b, () => currentId), keptId);
     assert.equal((await listEntries(b)).find((e) => e.active).number, 'INV-0002');
 
     await call(b, 'delete_invoice', { id: keptId });
     await click(b, 'Duplicate');
-    await waitForToast(b, 'Duplicate failed');
+    await notice(b, 'Duplicate failed');
     assert.equal(await inPage(b, () => currentId), keptId);
 
     // A failing save, with a service text and with an Error, keeps everything.
@@ -389,7 +369,7 @@ test('failed commands leave the form and the open invoice as they were', async (
       await inPage(b, (f) => { DB.saveInvoice = () => Promise.reject(f); }, failure);
       await (await b.$('#fNotes')).setValue(shown);
       await click(b, 'Save Invoice');
-      await waitForToast(b, shown);
+      await notice(b, shown);
       assert.equal(await inPage(b, () => currentId), keptId);
       assert.equal(await value(b, '#fNotes'), shown);
     }

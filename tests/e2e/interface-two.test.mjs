@@ -5,17 +5,20 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import test from 'node:test';
 import {
-  PROGRAM, SHOTS_DIR, answerBox, applyEnv, call, cancelDialog, click, findWindows, inPage, mainWindow,
-  notice, noticesSoFar, openEntry, openedUrls, pause, pressKeys, recordNotices, saveAs, screenshot, seed,
-  setField, waitFor, waitForOpened, withProgram, xdotool,
+  PROGRAM, SHOTS_DIR, answerBox, answeredCalls, applyEnv, bridgeSettled, call, cancelDialog, click,
+  findWindows, inPage, lineField, mainWindow, notice, noticesSoFar, openEntry, openedUrls, pause, pressKeys,
+  recordCalls, recordNotices, recordedCalls, saveAs, screenshot, seedInvoices, setField, typeLine, waitFor,
+  waitForOpened, withProgram, xdotool,
 } from './lib/index.mjs';
 import { startDisplay } from './lib/display.mjs';
 import { run, spawnTracked, stopChild } from './lib/proc.mjs';
 
 const LOGO_LIMIT = 2 * 1024 * 1024;
 
+// A box that the answered one led to would be open once the page has taken
+// the answers to every command it sent.
 async function noBox(b) {
-  await pause(300);
+  await bridgeSettled(b);
   assert.equal(await b.getAlertText().catch(() => null), null, 'no message box is open');
 }
 
@@ -26,28 +29,7 @@ const fieldValues = (b, ids) => b.execute((list) => list.map((id) => document.ge
 
 async function openNew(b) {
   await click(b, '+ New');
-  await waitFor(() => b.$('#fNum').isExisting(), { timeout: 5000, what: 'the editor' });
-}
-
-async function seedInvoices(b, list) {
-  const ids = [];
-  for (const inv of list) ids.push(await call(b, 'save_invoice', { invoice: seed(inv) }));
-  await inPage(b, () => init());
-  return ids;
-}
-
-const row = (b, i, cls) => b.$(`#itemsBody tr:nth-child(${i + 1}) ${cls}`);
-
-async function typeRow(b, i, { description, qty, price }) {
-  if (description !== undefined) {
-    await (await row(b, i, 'td:first-child input')).setValue(description);
-    await b.keys('Tab');  // leaving the field commits it (change event)
-  }
-  // An empty text cannot be typed: the field is emptied as a user deleting its text would.
-  const type = async (cls, v) => (v === '' ? setField(b, `#itemsBody tr:nth-child(${i + 1}) ${cls}`, '')
-    : (await row(b, i, cls)).setValue(v));
-  if (qty !== undefined) await type('.qty-input', qty);
-  if (price !== undefined) await type('.price-input', price);
+  await waitFor(() => b.$('#fNum').isExisting(), { what: 'the editor' });
 }
 
 // A file of exactly `size` bytes: a small real PNG, padded after its end chunk.
@@ -59,10 +41,13 @@ async function pngOfSize(file, size, colour) {
   return file;
 }
 
-// The page as the web view draws it (a capture of the X screen can lag behind it).
+// The page as the web view draws it (a capture of the X screen can lag behind it),
+// once the toast and dialog transitions have run and a frame has been painted.
 async function pageShot(b, name) {
   await fs.mkdir(SHOTS_DIR, { recursive: true });
-  await pause(300);  // let the toast and dialog transitions settle
+  await waitFor(() => b.execute(() => document.getAnimations().every((a) => a.playState !== 'running')),
+    { what: 'the transitions to end' });
+  await inPage(b, () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await b.saveScreenshot(path.join(SHOTS_DIR, `${name}.png`));
 }
 
@@ -105,7 +90,7 @@ test('business profile and logo', async (t) => {
     await waitFor(() => b.execute(() => {
       const img = document.querySelector('#logoImg img');
       return img && img.complete && img.naturalWidth === 120;
-    }), { timeout: 5000, what: 'the logo image in the preview' });
+    }), { what: 'the logo image in the preview' });
     assert.equal(await b.execute(() => getComputedStyle(document.getElementById('removeLogoBtn')).display), 'inline-flex');
     await pageShot(b, 'business-dialog');
 
@@ -173,8 +158,8 @@ test('business profile and logo', async (t) => {
       const box = document.createElement('div');
       box.innerHTML = buildPrintHTML();
       return [box.querySelector('.brand-logo').getAttribute('src') === bizData.logo,
-        box.querySelector('.biz-name').textContent, box.querySelector('.brand-block .logo')];
-    }), [true, 'Brindle & Co <Ltd>', null]);
+        box.querySelector('.biz-name').textContent, !!box.querySelector('.brand-block .logo')];
+    }), [true, 'Brindle & Co <Ltd>', false]);
 
     // Removal: Cancel changes nothing; OK removes it, and the printed page shows the name.
     await click(b, 'Business');
@@ -192,9 +177,9 @@ test('business profile and logo', async (t) => {
     assert.deepEqual(await inPage(b, () => {
       const box = document.createElement('div');
       box.innerHTML = buildPrintHTML();
-      return [box.querySelector('.brand-block .logo').textContent, box.querySelector('.brand-logo'),
+      return [box.querySelector('.brand-block .logo').textContent, !!box.querySelector('.brand-logo'),
         box.querySelector('.biz-detail').innerHTML];
-    }), ['Brindle & Co <Ltd>', null,
+    }), ['Brindle & Co <Ltd>', false,
       'billing@brindle.example<br>+44 20 7946 0000<br>1 Mill Lane<br>Leeds']);
   });
 });
@@ -249,6 +234,7 @@ test('saved customers: autofill and the numbered picker', async (t) => {
       await answerBox(b, answer);
       assert.deepEqual(await fieldValues(b, fields), ['Zed Ltd', 'zed@example.com', '', ''], JSON.stringify(answer));
     }
+    await bridgeSettled(b);  // a notice after a command's answer would be recorded by now
     assert.deepEqual(await noticesSoFar(b), []);
   });
 });
@@ -304,7 +290,7 @@ test('catalogue dialog and prices taken from it', async (t) => {
     assert.equal((await listed()).length, 3);
     await removeThird();
     assert.equal(await answerBox(b), 'Remove this item from your catalog?');
-    await waitFor(async () => (await listed()).length === 2, { timeout: 5000, what: 'the list without the item' });
+    await waitFor(async () => (await listed()).length === 2, { what: 'the list without the item' });
     assert.deepEqual(await listed(), [['Cable', '$-5.00'], ['Used Fridge', '$150.00']]);
     await pageShot(b, 'catalogue-dialog');
     await click(b, 'Done', inCatalog);
@@ -315,15 +301,14 @@ test('catalogue dialog and prices taken from it', async (t) => {
 
     // A product chosen on a line priced 0 sets the price; a line with a price keeps it.
     await openNew(b);
-    await typeRow(b, 0, { description: 'used fridge' });
-    await waitFor(async () => (await (await row(b, 0, '.price-input')).getValue()) === '150.00',
-      { timeout: 5000, what: 'the catalogue price on the first line' });
+    await typeLine(b, 0, { description: 'used fridge' });
+    await waitFor(async () => (await (await lineField(b, 0, '.price-input')).getValue()) === '150.00',
+      { what: 'the catalogue price on the first line' });
     assert.deepEqual(await b.execute(() => [window._items[0], document.getElementById('tTotal').textContent]),
       [{ description: 'used fridge', qty: 1, price: 150 }, '$150.00']);
     await click(b, '+ Add line item');
-    await typeRow(b, 1, { price: '20' });
-    await typeRow(b, 1, { description: 'Used Fridge' });
-    await pause(300);
+    await typeLine(b, 1, { price: '20' });
+    await typeLine(b, 1, { description: 'Used Fridge' });
     assert.deepEqual(await b.execute(() => window._items[1]), { description: 'Used Fridge', qty: 1, price: '20' });
     assert.equal(await b.execute(() => document.getElementById('tTotal').textContent), '$170.00');
   });
@@ -337,7 +322,7 @@ async function makeInvoice(b, { customer, status, paid, due, amount, currency })
   if (due) await setField(b, '#fDue', due);
   await (await b.$('#fStatus')).selectByAttribute('value', status);
   if (paid) await setField(b, '#fPaidDate', paid);
-  await (await row(b, 0, '.price-input')).setValue(String(amount));
+  await (await lineField(b, 0, '.price-input')).setValue(String(amount));
   await click(b, 'Save Invoice');
   await notice(b, 'Invoice saved');
 }
@@ -456,11 +441,9 @@ test('sharing by e-mail and WhatsApp', async (t) => {
       { invoice_number: 'INV-0009', currency: 'EUR', customer_email: 'x@example.com', customer_phone: '555 0100' },
       { invoice_number: 'INV-0010', customer_email: 'nobody@example.com', status: 'sent', total: 5 },
     ]);
-    await b.execute(() => {
-      const send = DB.saveInvoice;
-      window.__saves = [];
-      DB.saveInvoice = (inv) => { window.__saves.push(inv.status); return send(inv); };
-    });
+    await recordCalls(b, ['saveInvoice', 'openUrl']);
+    const calls = async (method) => (await recordedCalls(b)).filter((c) => c.method === method);
+    const savedStatuses = async () => (await calls('saveInvoice')).map((c) => c.args[0].status);
     const stored = async (number) => {
       const entry = (await call(b, 'list_invoices')).find((i) => i.invoice_number === number);
       return call(b, 'get_invoice', { id: entry.id });
@@ -481,8 +464,8 @@ test('sharing by e-mail and WhatsApp', async (t) => {
     await click(b, 'WhatsApp');
     assert.equal((await waitForOpened(app.sandbox, 2))[1], 'https://wa.me/12145551234'
       + '?text=Hi%20Jane%2C%20here%20is%20invoice%20INV-0007%20for%20%24120.00%20from%20My%20Business.');
-    await pause(500);
-    assert.deepEqual(await b.execute(() => window.__saves), ['sent']);
+    await answeredCalls(b, 'openUrl', 2);  // a save would follow its answer at once
+    assert.deepEqual(await savedStatuses(), ['sent']);
 
     // Missing address or phone digits: an alert, nothing opened, status unchanged.
     await openEntry(b, 'INV-0009');
@@ -492,7 +475,8 @@ test('sharing by e-mail and WhatsApp', async (t) => {
     assert.equal(await answerBox(b), 'Add a customer email first.');
     await click(b, 'WhatsApp');
     assert.equal(await answerBox(b), 'Add a customer phone number (with country code, e.g. 12145551234).');
-    await pause(500);
+    await bridgeSettled(b);
+    assert.equal((await calls('openUrl')).length, 2, 'no link asked for');
     assert.equal((await openedUrls(app.sandbox)).length, 2);
     assert.equal(await b.$('#fStatus').getValue(), 'draft');
 
@@ -520,9 +504,9 @@ test('sharing by e-mail and WhatsApp', async (t) => {
     await openEntry(b, 'INV-0008');
     await click(b, 'Email');
     assert.match((await waitForOpened(app.sandbox, 5))[4], /^mailto:ann%40example\.com\?subject=Invoice%20INV-0008%20from%20us&/);
-    await pause(500);
+    await answeredCalls(b, 'openUrl', 5);
     assert.equal(await b.$('#fStatus').getValue(), 'paid');
-    assert.deepEqual(await b.execute(() => window.__saves), ['sent', 'sent']);
+    assert.deepEqual(await savedStatuses(), ['sent', 'sent']);
 
     // Without a customer name the e-mail greets "there".
     await openEntry(b, 'INV-0010');
@@ -561,6 +545,24 @@ function printedPage(b) {
   });
 }
 
+// From now on records, each time the page prints, whether it is in its printing
+// state, how the print area shows and whether that holds the whole printed page:
+// taken as print() is called, since a timer of the page ends the state soon after.
+function recordPrints(b) {
+  return b.execute(() => {
+    window.__prints = [];
+    const print = window.print.bind(window);
+    window.print = () => {
+      const area = document.getElementById('printArea');
+      const fresh = document.createElement('div');
+      fresh.innerHTML = buildPrintHTML();
+      window.__prints.push({ printing: document.body.classList.contains('printing'),
+        area: getComputedStyle(area).display, whole: area.innerHTML === fresh.innerHTML });
+      print();
+    };
+  });
+}
+
 test('printable invoice content', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
@@ -579,11 +581,11 @@ test('printable invoice content', async (t) => {
     });
 
     // Lines, percent discount, tax, terms; a line emptied to nothing is left out.
-    await typeRow(b, 0, { description: 'Used Fridge', qty: '2', price: '10.50' });
+    await typeLine(b, 0, { description: 'Used Fridge', qty: '2', price: '10.50' });
     await click(b, '+ Add line item');
-    await typeRow(b, 1, { description: 'Cable', qty: '1', price: '4.25' });
+    await typeLine(b, 1, { description: 'Cable', qty: '1', price: '4.25' });
     await click(b, '+ Add line item');
-    await typeRow(b, 2, { qty: '', price: '' });
+    await typeLine(b, 2, { qty: '', price: '' });
     await setField(b, '#fDiscVal', '10');
     await setField(b, '#fTax', '7.5');
     await setField(b, '#fDate', '2026-03-01');
@@ -606,7 +608,7 @@ test('printable invoice content', async (t) => {
     assert.deepEqual((await printedPage(b)).totals, [['Subtotal', '$25.25'], ['Discount', '-$30.00'], ['Total', '$0.00']]);
 
     // An emptied quantity prints empty while the amount counts it as 1.
-    await typeRow(b, 2, { price: '5' });
+    await typeLine(b, 2, { price: '5' });
     assert.deepEqual((await printedPage(b)).rows[2], ['', '', '$5.00', '$5.00']);
 
     // Paid with a date and a link: the pill, no pay box. Without the date: no pill, still PAID.
@@ -645,16 +647,12 @@ test('printable invoice content', async (t) => {
     assert.deepEqual([p.wordmark, p.detail], ['Brindlewick', null]);
 
     // The button fills the print area and shows only it for the print, then the page returns.
+    await recordPrints(b);
     await click(b, 'Print / PDF');
-    const during = await b.execute(() => [document.body.classList.contains('printing'),
-      getComputedStyle(document.getElementById('printArea')).display]);
-    assert.deepEqual(during, [true, 'block']);
-    assert.equal(await b.execute(() => {
-      const fresh = document.createElement('div');
-      fresh.innerHTML = buildPrintHTML();
-      return document.getElementById('printArea').innerHTML === fresh.innerHTML;
-    }), true);
-    await waitFor(() => b.execute(() => !document.body.classList.contains('printing')), { timeout: 2000, what: 'the end of printing' });
+    const [printed] = await waitFor(() => b.execute(() => window.__prints.length > 0 && window.__prints),
+      { what: 'the print' });
+    assert.deepEqual(printed, { printing: true, area: 'block', whole: true });
+    await waitFor(() => b.execute(() => !document.body.classList.contains('printing')), { what: 'the end of printing' });
     assert.equal(await b.execute(() => getComputedStyle(document.getElementById('printArea')).display), 'none');
 
     // An open dialog does not print.
@@ -684,6 +682,7 @@ async function runByHand(box, fn) {
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   try {
+    // The window comes after the web engine's first start, slower than a wait's default.
     await fn(display.display, await mainWindow(display.display, { timeout: 15000 }));
   } catch (err) {
     await screenshot(display.display, 'print-by-hand-failure').catch(() => {});
@@ -697,8 +696,13 @@ async function runByHand(box, fn) {
 
 async function clickAt(display, { x, y }) {
   await xdotool(display, 'mousemove', '--sync', String(Math.round(x)), String(Math.round(y)));
-  await pause(150);
   await xdotool(display, 'click', '1');
+}
+
+// The PDF printer writes the file as it renders the pages, its trailer last.
+async function wholePdf(file) {
+  const data = await fs.readFile(file).catch(() => null);
+  return data !== null && data.subarray(-1024).includes('%%EOF');
 }
 
 test('printing to a PDF file through the print dialog', async (t) => {
@@ -729,8 +733,12 @@ test('printing to a PDF file through the print dialog', async (t) => {
   });
   try {
     await runByHand(box, async (display) => {
-      // Nothing tells a hand-driven run when the list has loaded: retry the user's steps
-      // until the print dialog opens.
+      // Without WebDriver no sign of the page reaches the test: it cannot tell when the
+      // list has loaded, the editor is drawn or the scrolling has ended. So the user's
+      // steps are paced by the pauses below and repeated until the print dialog opens;
+      // an attempt made too early only costs another (3 s for each, the whole within
+      // 30 s: the first start of the web engine comes first).
+      const printDialog = async () => (await findWindows(display, { name: '^Print$' }))[0];
       const dialog = await waitFor(async () => {
         await clickAt(display, spots.entry);
         await pause(500);
@@ -738,18 +746,22 @@ test('printing to a PDF file through the print dialog', async (t) => {
         await xdotool(display, 'click', '--repeat', String(WHEEL_CLICKS), '--delay', '10', '5');
         await pause(300);
         await clickAt(display, spots.print);
-        return waitFor(async () => (await findWindows(display, { name: '^Print$' }))[0],
-          { timeout: 3000, what: 'the print dialog' }).catch(() => null);
+        return waitFor(printDialog, { timeout: 3000, what: 'the print dialog' }).catch(() => null);
       }, { timeout: 30000, interval: 0, what: 'the print dialog' });
-      await xdotool(display, 'windowfocus', '--sync', String(dialog));
-      await pause(300);
-      await pressKeys(display, 'Down');  // the only printer: Print to File, into ~/output.pdf
-      await pause(300);
       await screenshot(display, 'print-dialog');
-      await pressKeys(display, 'Return');
+      // The dialog fills its list of printers as their back ends answer, which nothing
+      // outside it shows: choose the first and press Print until the dialog goes.
+      await waitFor(async () => {
+        if ((await printDialog()) !== dialog) return true;
+        await xdotool(display, 'windowfocus', '--sync', String(dialog));
+        await pressKeys(display, 'Down');  // the only printer: Print to File, into ~/output.pdf
+        await pressKeys(display, 'Return');
+        return waitFor(async () => (await printDialog()) !== dialog, { timeout: 3000, what: 'the print dialog to go' })
+          .catch(() => false);
+      }, { interval: 0, what: 'the print dialog to print' });
       const pdf = path.join(box.home, 'output.pdf');
-      await waitFor(async () => (await fs.stat(pdf).catch(() => null))?.size > 1000, { timeout: 15000, what: 'the PDF file' });
-      await pause(1000);
+      // Rendering both pages through the web engine takes longer than a wait's default.
+      await waitFor(() => wholePdf(pdf), { timeout: 15000, what: 'the PDF file written to its end' });
       const { stdout } = await run('pdftotext', ['-layout', pdf, '-']);
       for (const text of ['Brindle & Co', 'INVOICE', 'INV-0042', 'Jane Doe', 'Used Fridge', '$150.00', '$300.00',
         'Delivery', '$25.50', 'Service hour 38', 'Subtotal', '$705.50', 'Tax (10%)', '$70.55',

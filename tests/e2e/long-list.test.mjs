@@ -68,10 +68,12 @@ async function checkPositions(b, h, view, order, stops) {
 test('a long list: scroll positions, the last row, search and a very long date', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
-    await inPage(b, async (invoices) => {
-      for (const inv of invoices) await DB.saveInvoice(inv);
-      await loadList();
-    }, seeded);
+    // In parts: one WebDriver request must end well within its 30 s on a loaded machine.
+    for (let k = 0; k < COUNT; k += 50) {
+      await inPage(b, async (invoices) => { for (const inv of invoices) await DB.saveInvoice(inv); },
+        seeded.slice(k, k + 50));
+    }
+    await inPage(b, () => loadList());
     assert.deepEqual((await call(b, 'list_invoices')).map((x) => x.invoice_number), newestFirst);
 
     const top = await probe(b, 0, []);
@@ -105,7 +107,7 @@ test('a long list: scroll positions, the last row, search and a very long date',
     const last = await b.$('//div[contains(@class,"invoice-item")][.//span[text()="INV-0001"]]');
     await last.click();
     await waitFor(async () => (await (await b.$('#fNum')).getValue().catch(() => null)) === 'INV-0001',
-      { timeout: 5000, what: 'INV-0001 in the editor' });
+      { what: 'INV-0001 in the editor' });
     const marked = await probe(b, 1e9, [end.view - 2]);
     assert.deepEqual(marked.under, ['INV-0001']);
     assert.deepEqual(await inPage(b, () => [...document.querySelectorAll('.invoice-item.active')]
@@ -124,7 +126,7 @@ test('a long list: scroll positions, the last row, search and a very long date',
     await b.keys(['Control', 'a']);
     await b.keys(['Backspace']);
     await waitFor(async () => (await probe(b, 0, [])).drawn > matches.length,
-      { timeout: 5000, what: 'the whole list again' });
+      { what: 'the whole list again' });
     await checkPositions(b, h, top.view, newestFirst, [0, longRow - 1, 123.4, Infinity]);
     assert.equal(await inPage(b, () => document.getElementById('cAll').textContent), String(COUNT));
   });
@@ -135,13 +137,20 @@ test('a list answer of several MB arrives whole, in order and unchanged', async 
     // Names long enough to cut the answer into slices, holding what a cut must not split:
     // the elements' separator (also right before a text's closing quote), escapes, and
     // characters of two to four bytes. Built and compared in the page: the answer is large.
-    const got = await inPage(app.browser, async () => {
-      const names = Array.from({ length: 40 }, (_, k) =>
+    // Stored one by one: one WebDriver request must end well within its 30 s on a loaded machine.
+    const b = app.browser;
+    const count = await inPage(b, () => {
+      window.__names = Array.from({ length: 40 }, (_, k) =>
         `N${k} },{"id":${k}} \\ "q" Müller — 😀 `.repeat(2000) + `#${k}},{`);
-      for (const name of names) await DB.saveInvoice({ id: 0, invoice_number: '', customer_name: name });
-      await loadList();
+      return window.__names.length;
+    });
+    for (let k = 0; k < count; k++) {
+      await inPage(b, (i) => DB.saveInvoice({ id: 0, invoice_number: '', customer_name: window.__names[i] }), k);
+    }
+    await inPage(b, () => loadList());
+    const got = await inPage(b, async () => {
       const answer = await DB.listInvoices();
-      const want = [...names].reverse();
+      const want = [...window.__names].reverse();
       return {
         differing: answer.map((x, k) => (x.customer_name === want[k] ? -1 : k)).filter((k) => k >= 0),
         answered: answer.length, listed: invoices.length, cAll: document.getElementById('cAll').textContent,

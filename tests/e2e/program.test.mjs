@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import {
   MAIN_TITLE, call, cancelDialog, closeWindow, geometry, inPage, invoke, mainWindow, minSize,
-  openedUrls, pause, resizeWindow, runDirect, saveAs, startInvoke, waitFor, waitForDialog,
+  openedUrls, resizeWindow, runDirect, saveAs, startInvoke, waitFor, waitForDialog,
   waitForOpened, windowName, withProgram,
 } from './lib/index.mjs';
 
@@ -22,7 +22,7 @@ test('the window is titled, 1200 x 800, and cannot be made smaller than 820 x 52
     const sizeBecomes = (width, height) => waitFor(async () => {
       const g = await geometry(display, id);
       return g.width === width && g.height === height;
-    }, { timeout: 5000, what: `the window to be ${width} x ${height}` });
+    }, { what: `the window to be ${width} x ${height}` });
     await resizeWindow(display, id, 400, 300);
     await sizeBecomes(820, 520);
     await resizeWindow(display, id, 900, 600);
@@ -80,8 +80,11 @@ test('links reach the system handler exactly as handed over', (t) =>
 
     const refused = await inPage(browser, () => window.__BRIDGE__.opener.openUrl('file:///etc/passwd'));
     assert.deepEqual(refused, { rejected: 'Not allowed to open url file:///etc/passwd' });
-    await pause(300);
-    assert.deepEqual(await openedUrls(sandbox), [mail, web]);
+    // A launch of the refused link would come before that of a later one.
+    const later = 'https://example.com/after';
+    assert.deepEqual(await inPage(browser, (url) => window.__BRIDGE__.opener.openUrl(url), later), null);
+    assert.deepEqual(await waitForOpened(sandbox, 3), [mail, web, later]);
+    assert.deepEqual(await openedUrls(sandbox), [mail, web, later]);
   }));
 
 test('a call with a wrong command key is refused and runs nothing', (t) =>
@@ -174,7 +177,14 @@ test('pages of another origin are refused and never reach the bridge', (t) =>
       }, src);
     }
     await inPage(browser, (url) => { window.location.href = url; }, foreign.url);
-    await pause(1500);
+    // The host decides on each navigation as it is asked, in order: once a frame of the
+    // program's own, asked for after those, has loaded, they have been refused.
+    await inPage(browser, () => new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.onload = () => resolve();
+      frame.src = 'styles.css';
+      document.body.append(frame);
+    }));
 
     assert.ok((await browser.getUrl()).startsWith(`${origin}/`), 'the window still shows the program');
     assert.deepEqual(foreign.requests, [], 'the foreign server was never asked');
@@ -185,7 +195,7 @@ test('pages of another origin are refused and never reach the bridge', (t) =>
 test('closing the window ends the program with exit code 0', (t) =>
   withProgram(t, { expectExit: null }, async (app) => {
     await closeWindow(app.display, await mainWindow(app.display));
-    const { code } = await app.waitForExit({ timeout: 10000 });
+    const { code } = await app.waitForExit();
     assert.equal(code, 0);
   }));
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
-import { inPage, openedUrls, pause, waitForOpened, withProgram } from './lib/index.mjs';
+import { inPage, openedUrls, waitForOpened, withProgram } from './lib/index.mjs';
 
 const TYPES = ['inode/directory', 'text/plain', 'application/x-shellscript'];
 
@@ -43,6 +43,8 @@ test('reveal opens the folder of a file and refuses anything but a folder', (t) 
       assert.deepEqual(await reveal(paths),
         { rejected: `Not allowed to open path ${folder}: not an existing folder` }, String(paths));
     }
-    await pause(500);
-    assert.deepEqual(await openedUrls(sandbox), [docs]);
+    // A launch for a refused path would come before that of a later, allowed one.
+    assert.equal(await reveal(path.join(docs, 'notes.txt')), null);
+    assert.deepEqual(await waitForOpened(sandbox, 2), [docs, docs]);
+    assert.deepEqual(await openedUrls(sandbox), [docs, docs]);
   }));

@@ -6,21 +6,11 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import test from 'node:test';
 import {
-  answerBox, call, click, inPage, makeSandbox, notice, openEntry, pause, recordNotices, setField, startProgram,
-  waitFor, withProgram,
+  answerBox, answeredCalls, call, click, inPage, makeSandbox, notice, openEntry, recordCalls, recordNotices,
+  recordedCalls, setField, waitFor, withProgram,
 } from './lib/index.mjs';
 
 const sqlite = (box, sql) => execFileSync('sqlite3', [box.dbPath], { input: sql, encoding: 'utf8' }).trim();
-
-// Runs fn(app) on the program started on `box`, then closes it.
-async function session(box, fn) {
-  const app = await startProgram({ sandbox: box });
-  try {
-    await fn(app);
-  } finally {
-    await app.close();
-  }
-}
 
 const inBiz = '//div[@id="bizModal"]';
 
@@ -29,32 +19,32 @@ const shownNotice = (b, id) => b.execute((i) => {
   return el.hidden ? null : el.textContent;
 }, id);
 
-test('a list that fails to load is told, and no number is proposed from it', async () => {
+test('a list that fails to load is told, and no number is proposed from it', async (t) => {
   const box = await makeSandbox();
   try {
-    await session(box, async (app) => {
+    await withProgram(t, { sandbox: box }, async (app) => {
       for (const n of ['INV-0001', 'INV-0002']) {
         await call(app.browser, 'save_invoice', { invoice: { invoice_number: n, customer_name: 'Ann' } });
       }
     });
     sqlite(box, "UPDATE invoices SET customer_name = CAST(X'41FF42' AS TEXT) WHERE id = 2;");
-    await session(box, async (app) => {
+    await withProgram(t, { sandbox: box }, async (app) => {
       const b = app.browser;
       const told = 'Invoices could not be loaded: Conversion error from type Text at index: 2, invalid utf-8 sequence';
       await waitFor(async () => (await shownNotice(b, 'loadNotice')) === told,
-        { timeout: 8000, what: 'the load-failure notice' });
+        { what: 'the load-failure notice' });
       assert.equal(await b.$('#invoiceList .empty-list').getText(), 'No invoices match this filter.');
       assert.equal(await b.$('#cAll').getText(), '0');
       // "+ New" asks again; while the list fails, it proposes no number.
       await click(b, '+ New');
-      await waitFor(() => b.$('#fNum').isExisting(), { timeout: 5000, what: 'the editor' });
+      await waitFor(() => b.$('#fNum').isExisting(), { what: 'the editor' });
       assert.equal(await b.$('#fNum').getValue(), '');
       assert.equal(await shownNotice(b, 'loadNotice'), told);
       // Mended from outside: the next "+ New" loads the list and numbers after it.
       sqlite(box, "UPDATE invoices SET customer_name = 'Bob' WHERE id = 2;");
       await click(b, '+ New');
       await waitFor(async () => (await b.$('#fNum').getValue()) === 'INV-0003',
-        { timeout: 5000, what: 'the number after the loaded list' });
+        { what: 'the number after the loaded list' });
       assert.equal(await shownNotice(b, 'loadNotice'), null);
       assert.equal(await b.$('#cAll').getText(), '2');
     });
@@ -63,28 +53,28 @@ test('a list that fails to load is told, and no number is proposed from it', asy
   }
 });
 
-test('a profile that fails to load is not overwritten, and removing the logo mends it', async () => {
+test('a profile that fails to load is not overwritten, and removing the logo mends it', async (t) => {
   const box = await makeSandbox();
   const profile = () => sqlite(box, 'SELECT name, email, phone, address, currency, invoice_prefix FROM business;');
   try {
-    await session(box, async (app) => {
+    await withProgram(t, { sandbox: box }, async (app) => {
       await call(app.browser, 'save_business', { business: { name: 'Acme', email: 'hi@acme.example', phone: '1',
         address: 'Road 1', currency: 'EUR', invoice_prefix: 'AC-' } });
     });
     sqlite(box, "UPDATE business SET logo = CAST(X'6461746112FF' AS TEXT) WHERE id = 1;");
     const stored = profile();
     assert.equal(stored, 'Acme|hi@acme.example|1|Road 1|EUR|AC-');
-    await session(box, async (app) => {
+    await withProgram(t, { sandbox: box }, async (app) => {
       const b = app.browser;
       await recordNotices(b);
       const told = 'Business profile could not be loaded: Conversion error from type Text at index: 4, invalid utf-8 sequence';
       await waitFor(async () => (await shownNotice(b, 'loadNotice')) === told,
-        { timeout: 8000, what: 'the load-failure notice' });
+        { what: 'the load-failure notice' });
 
       // The dialog asks again, says why, and its Save sends nothing.
       await click(b, 'Business');
       await waitFor(async () => (await shownNotice(b, 'bizLoadNotice')) === `${told}. Save is off until it loads.`,
-        { timeout: 5000, what: 'the dialog notice' });
+        { what: 'the dialog notice' });
       await setField(b, '#bizPhone', '555');
       await click(b, 'Save', inBiz);
       await notice(b, (t) => t === 'Not saved: the business profile could not be loaded');
@@ -98,7 +88,7 @@ test('a profile that fails to load is not overwritten, and removing the logo men
       assert.equal(await answerBox(b), 'Remove the logo?');
       await notice(b, (t) => t === 'Logo removed');
       await waitFor(async () => (await shownNotice(b, 'bizLoadNotice')) === null,
-        { timeout: 5000, what: 'the dialog notice to go' });
+        { what: 'the dialog notice to go' });
       assert.equal(await shownNotice(b, 'loadNotice'), null);
       assert.deepEqual(await b.execute(() => ['bizName', 'bizEmail', 'bizPhone', 'bizAddress', 'bizCurrency', 'bizPrefix']
         .map((id) => document.getElementById(id).value)), ['Acme', 'hi@acme.example', '1', 'Road 1', 'EUR', 'AC-']);
@@ -142,11 +132,7 @@ test('a share link that cannot be opened is told and leaves the draft as it was'
     await call(b, 'save_invoice', { invoice: { invoice_number: 'INV-0001', customer_name: 'Ann',
       customer_email: 'ann@example.com', customer_phone: '+1 214 555 1234', status: 'draft' } });
     await inPage(b, () => init());
-    await b.execute(() => {
-      const send = DB.saveInvoice;
-      window.__saves = 0;
-      DB.saveInvoice = (inv) => { window.__saves++; return send(inv); };
-    });
+    await recordCalls(b, ['saveInvoice', 'openUrl']);
     await openEntry(b, 'INV-0001');
     for (const via of ['Email', 'WhatsApp']) {
       await click(b, via);
@@ -154,9 +140,10 @@ test('a share link that cannot be opened is told and leaves the draft as it was'
       assert.ok(text.length > 'Could not open the link: '.length, text);
       await b.execute(() => window.__notices.splice(0));
     }
-    await pause(500);
+    // A save would follow the refused link's answer at once.
+    await answeredCalls(b, 'openUrl', 2);
     assert.equal(await b.$('#fStatus').getValue(), 'draft');
-    assert.equal(await b.execute(() => window.__saves), 0);
+    assert.deepEqual((await recordedCalls(b)).filter((c) => c.method === 'saveInvoice'), []);
     assert.equal((await call(b, 'get_invoice', { id: 1 })).status, 'draft');
   });
 });

@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import {
-  call, makeSandbox, notice, recordNotices, saveAs, startProgram, waitFor, withProgram,
+  call, inPage, makeSandbox, notice, recordNotices, saveAs, startProgram, waitFor, withProgram,
 } from '../e2e/lib/index.mjs';
 
 const OLD = 'Invoice #,Date\r\nINV-0001,2024-01-01\r\n';
@@ -84,13 +84,13 @@ test('rows written by other means show as text and break nothing', async (t) => 
   }, async (app) => {
     const b = app.browser;
     await waitFor(() => b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length === 5),
-      { timeout: 15000, what: 'the five stored rows listed' });
+      { what: 'the five stored rows listed' });
     const listText = await b.execute(() => document.getElementById('invoiceList').textContent);
     assert.ok(listText.includes('<img src=x onerror='), 'markup shows as text in the list');
     for (const [id, notes] of [[1, markup], [2, big], [3, control], [5, breakout]]) {
-      await b.execute((i) => loadInvoice(i), id);
+      await inPage(b, (i) => loadInvoice(i), id);
       await waitFor(() => b.execute((want) => document.getElementById('fNotes')?.value === want, notes),
-        { timeout: 10000, what: `invoice ${id}'s notes in the editor` });
+        { what: `invoice ${id}'s notes in the editor` });
       // The printed page as the print area holds it: the stored texts as text.
       const printed = await b.execute(() => {
         const box = document.getElementById('printArea');
@@ -102,15 +102,15 @@ test('rows written by other means show as text and break nothing', async (t) => 
     assert.equal(await b.execute(() => document.querySelectorAll('#printArea img, #printArea script').length), 0);
     // The unreadable row answers the conversion error, which the user is told as a failed opening.
     await recordNotices(b);
-    await b.execute(() => loadInvoice(4));
+    await inPage(b, () => loadInvoice(4));
     await notice(b, 'Could not open invoice');
-    await b.execute(() => showDashboard());
+    await inPage(b, () => showDashboard());
     assert.equal(await b.execute(() => window.__ran ?? null), null, 'stored script ran');
     assert.equal(await b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length), 5);
     // Invalid UTF-8 in a listed column fails the whole list: the page says so with the error.
     execFileSync('sqlite3', [app.sandbox.dbPath],
       { input: "UPDATE invoices SET customer_name = CAST(X'41FF42' AS TEXT) WHERE id = 4;" });
-    await b.execute(() => loadList());
+    await inPage(b, () => loadList());
     assert.equal(await b.execute(() => document.getElementById('loadNotice').textContent),
       'Invoices could not be loaded: Conversion error from type Text at index: 2, invalid utf-8 sequence');
     assert.equal(await app.exitStatus(), null, 'the program ended');

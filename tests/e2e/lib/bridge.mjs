@@ -14,6 +14,19 @@
 //   inPage(browser, fn, ...args)  browser.execute(fn, ...args) for a function
 //       that may return a promise: it is awaited in the page, and a rejection
 //       comes back as { rejected: <value> } instead of a WebDriver error.
+//       Any page function that returns a promise goes through here: WebDriver
+//       takes a promise rejected with a text for a result and fails with
+//       "Could not parse script result".
+//   bridgeSettled(browser)  resolves once the host has answered every command
+//       the page sent before, and the page has taken those answers (but for
+//       answers of over 2 MB, which the bridge parses over several tasks): the
+//       host answers commands one at a time, in the order they come.
+//   recordCalls(browser, methods)  from now on records every call of the named
+//       DB methods (the page's data access) with its arguments and answer.
+//   recordedCalls(browser)  those calls, oldest first, as { method, args,
+//       answered, ok }.
+//   answeredCalls(browser, method, count = 1)  waits until `count` calls of
+//       `method` were answered and resolves recordedCalls.
 //
 // The page functions run in the page: they see only their arguments (JSON
 // values), never this module's variables.
@@ -67,10 +80,42 @@ export async function startInvoke(browser, command, args) {
     return calls.length - 1;
   }, command, withArgs ? args : null, withArgs);
   return {
-    settled: ({ timeout = 15000 } = {}) => waitFor(async () => {
+    settled: ({ timeout } = {}) => waitFor(async () => {
       const entry = await browser.execute((i) => window.__e2eCalls[i], slot);
       if (!entry.done) return null;
       return entry.ok ? { ok: true, value: entry.value } : { ok: false, error: entry.rejected };
     }, { timeout, what: `the answer to ${command}` }),
   };
+}
+
+export async function bridgeSettled(browser) {
+  await call(browser, 'plugin:app|version');
+}
+
+export async function recordCalls(browser, methods) {
+  await browser.execute((names) => {
+    window.__e2eRecorded ??= [];
+    for (const method of names) {
+      const original = DB[method];
+      DB[method] = (...args) => {
+        const entry = { method, args, answered: false };
+        window.__e2eRecorded.push(entry);
+        const answer = original(...args);
+        Promise.resolve(answer).then(() => { entry.answered = true; entry.ok = true; },
+          () => { entry.answered = true; entry.ok = false; });
+        return answer;
+      };
+    }
+  }, methods);
+}
+
+export function recordedCalls(browser) {
+  return browser.execute(() => window.__e2eRecorded);
+}
+
+export function answeredCalls(browser, method, count = 1) {
+  return waitFor(async () => {
+    const calls = await recordedCalls(browser);
+    return calls.filter((c) => c.method === method && c.answered).length >= count && calls;
+  }, { what: `${count} answered call(s) of DB.${method}` });
 }

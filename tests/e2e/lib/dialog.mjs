@@ -18,10 +18,12 @@
 //   const exporting = await startInvoke(app.browser, 'export_csv');
 //   await saveAs(app.display, file);
 //   const { ok, value } = await exporting.settled();
-import { findWindows, pressKeys, typeText, windowType, xdotool } from './x11.mjs';
-import { sleep, waitFor } from './proc.mjs';
+import {
+  clearPrimary, findWindows, pressKeys, primarySelection, typeText, windowType, xdotool,
+} from './x11.mjs';
+import { waitFor } from './proc.mjs';
 
-export function waitForDialog(display, { name, timeout = 10000 } = {}) {
+export function waitForDialog(display, { name, timeout } = {}) {
   return waitFor(async () => {
     for (const id of await findWindows(display, { name: name ?? '.' })) {
       if ((await windowType(display, id)) === 'DIALOG') return id;
@@ -30,30 +32,40 @@ export function waitForDialog(display, { name, timeout = 10000 } = {}) {
   }, { timeout, what: `a dialog window${name ? ` matching /${name}/` : ''}` });
 }
 
-export async function waitForDialogGone(display, id, { timeout = 10000 } = {}) {
+export async function waitForDialogGone(display, id, { timeout } = {}) {
   await waitFor(async () => !(await findWindows(display)).includes(id),
     { timeout, what: `dialog window ${id} to close` });
 }
 
 // Keyboard input goes to the focused window; without a window manager
 // nothing focuses a new dialog for us.
-async function focus(display, id) {
-  await xdotool(display, 'windowfocus', '--sync', String(id));
-  await sleep(150);  // let GTK settle focus inside the dialog before typing
+const focus = (display, id) => xdotool(display, 'windowfocus', '--sync', String(id));
+
+// No X property tells when GTK has put the keyboard into the name field, so
+// keys typed early may go elsewhere. The field's selected text, which GTK
+// hands to the PRIMARY selection, shows it: select all (and type the name
+// again) until the field reads back what it must hold.
+async function fillName(display, filePath) {
+  await clearPrimary(display);
+  await waitFor(async () => {
+    await pressKeys(display, 'ctrl+a');
+    if (filePath === null) return (await primarySelection(display)) !== '';
+    await typeText(display, filePath);
+    await pressKeys(display, 'ctrl+a');
+    return (await primarySelection(display)) === filePath;
+  }, { what: `the dialog's name field to hold ${filePath ?? 'the proposed name'}` });
 }
 
-export async function saveAs(display, filePath, { name, timeout = 10000 } = {}) {
+export async function saveAs(display, filePath, { name, timeout } = {}) {
   const id = await waitForDialog(display, { name, timeout });
   await focus(display, id);
-  if (filePath !== null) {
-    await pressKeys(display, 'ctrl+a');
-    await typeText(display, filePath);
-  }
+  await fillName(display, filePath);
   await pressKeys(display, 'Return');
   await waitForDialogGone(display, id, { timeout });
 }
 
-export async function cancelDialog(display, { name, timeout = 10000 } = {}) {
+// Escape closes the dialog from whichever of its parts has the keyboard.
+export async function cancelDialog(display, { name, timeout } = {}) {
   const id = await waitForDialog(display, { name, timeout });
   await focus(display, id);
   await pressKeys(display, 'Escape');

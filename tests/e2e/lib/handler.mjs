@@ -67,7 +67,7 @@ export async function openedUrls(box) {
   return (await openedCalls(box)).map((args) => args[0]);
 }
 
-export async function waitForOpened(box, count = 1, { timeout = 10000 } = {}) {
+export async function waitForOpened(box, count = 1, { timeout } = {}) {
   return waitFor(async () => {
     const urls = await openedUrls(box);
     return urls.length >= count ? urls : null;

@@ -10,4 +10,4 @@ export * from './shots.mjs';
 export * from './sandbox.mjs';
 export * from './paths.mjs';
 export * from './page.mjs';
-export { waitFor, withTimeout, sleep as pause } from './proc.mjs';
+export { WAIT_TIMEOUT, waitFor, withTimeout, sleep as pause } from './proc.mjs';

@@ -2,7 +2,9 @@
 //
 //   waitFor(probe, { timeout, interval, what })  polls the async `probe` until it
 //       returns something other than undefined/null/false and returns that value;
-//       throws "timed out after N ms waiting for <what>" otherwise.
+//       throws "timed out after N ms waiting for <what>" otherwise. `timeout`
+//       defaults to WAIT_TIMEOUT, the one default of every wait in the suite; a
+//       wait that passes a longer one says beside it what takes that long.
 //   withTimeout(promise, ms, what)  the promise's value, or an error after `ms`.
 //   run(cmd, args, { env, cwd, timeout, input })  runs a command to its end and
 //       resolves { code, signal, stdout, stderr }; kills it and throws on timeout.
@@ -16,7 +18,9 @@ import net from 'node:net';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export async function waitFor(probe, { timeout = 10000, interval = 50, what = 'condition' } = {}) {
+export const WAIT_TIMEOUT = 10000;
+
+export async function waitFor(probe, { timeout = WAIT_TIMEOUT, interval = 50, what = 'condition' } = {}) {
   const deadline = Date.now() + timeout;
   let lastError;
   for (;;) {

@@ -115,7 +115,7 @@ async function startDriver(env, logFile) {
       if (driver.exitCode !== null) return 'ended';
       const res = await fetch(`http://127.0.0.1:${port}/status`);
       return res.ok ? 'up' : null;
-    }, { timeout: 10000, interval: 50, what: 'WebKitWebDriver to listen' }).catch(() => 'timeout');
+    }, { what: 'WebKitWebDriver to listen' }).catch(() => 'timeout');
     if (up === 'up') return { driver, port };
     await stopChild(driver, 500);
     if (attempt === 3) {
@@ -164,6 +164,7 @@ export async function startProgram(options = {}) {
     const driverEnv = applyEnv(process.env, { ...env, DISPLAY: display.display });
     const started = await startDriver(driverEnv, out('webdriver.log'));
     driver = started.driver;
+    // Creating the session starts the program and its web engine.
     browser = await withTimeout(remote({
       hostname: '127.0.0.1',
       port: started.port,
@@ -177,6 +178,8 @@ export async function startProgram(options = {}) {
       },
     }), 40000, 'creating the WebDriver session');
     let seen = 'nothing';
+    // The web engine's first start on a cold machine (its processes, shaders, fonts)
+    // takes longer than a wait's default.
     await waitFor(async () => {
       const url = await browser.getUrl();
       const state = await browser.execute(() => document.readyState);
@@ -205,8 +208,7 @@ export async function startProgram(options = {}) {
     exitStatus,
     stderr: () => readText(out('program.stderr')),
     screenshot: (name) => screenshot(display.display, name),
-    waitForExit: ({ timeout = 15000 } = {}) =>
-      waitFor(exitStatus, { timeout, what: 'the program to end' }),
+    waitForExit: ({ timeout } = {}) => waitFor(exitStatus, { timeout, what: 'the program to end' }),
   };
   let closing;
   app.close = ({ expectExit = 0 } = {}) => {
@@ -215,7 +217,9 @@ export async function startProgram(options = {}) {
         await withTimeout(browser.deleteSession(), 15000, 'ending the WebDriver session')
           .catch(() => {});
       }
-      const status = await app.waitForExit().catch(() => null);
+      // The web engine's processes wind down before the program ends, slower than
+      // a wait's default on a loaded machine.
+      const status = await app.waitForExit({ timeout: 15000 }).catch(() => null);
       await teardown();
       const result = status ?? { code: null, stderr: await app.stderr() };
       if (!keep) await box.remove();

@@ -18,13 +18,18 @@
 //       when the user clicks the close button.
 //   pressKeys(display, ...keys)  xdotool key to the focused window ('ctrl+a', 'Return').
 //   typeText(display, text)  types text into the focused window.
+//   primarySelection(display)  the text of the PRIMARY selection ('' when no
+//       one holds it): a GTK entry puts the text selected in it there.
+//   clearPrimary(display)  leaves the PRIMARY selection to no one.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { MAIN_TITLE } from './paths.mjs';
 import { run, runOk, waitFor } from './proc.mjs';
 
 const envFor = (display) => ({ ...process.env, DISPLAY: display });
-const WM_DELETE = path.join(path.dirname(fileURLToPath(import.meta.url)), 'wm_delete.py');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const WM_DELETE = path.join(here, 'wm_delete.py');
+const SELECTION = path.join(here, 'selection.py');
 const regexQuote = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 export function xdotool(display, ...args) {
@@ -37,7 +42,7 @@ export async function findWindows(display, { name = '.', visibleOnly = true } = 
   return r.stdout.split('\n').filter(Boolean).map(Number);
 }
 
-export function mainWindow(display, { timeout = 10000 } = {}) {
+export function mainWindow(display, { timeout } = {}) {
   return waitFor(async () => {
     for (const id of await findWindows(display, { name: `^${regexQuote(MAIN_TITLE)}$` })) {
       if ((await windowType(display, id)) !== 'DIALOG') return id;
@@ -86,4 +91,12 @@ export function pressKeys(display, ...keys) {
 
 export function typeText(display, text) {
   return xdotool(display, 'type', '--clearmodifiers', '--delay', '10', '--', text);
+}
+
+export function primarySelection(display) {
+  return runOk('python3', [SELECTION, 'read'], { env: envFor(display) });
+}
+
+export async function clearPrimary(display) {
+  await runOk('python3', [SELECTION, 'clear'], { env: envFor(display) });
 }

@@ -1,4 +1,4 @@
-// Helpers for the service's tests: a database in a fresh temporary folder,
+// The service tests' fixture: a database in a fresh temporary folder,
 // stand-ins for the platform facilities, and calls through the dispatcher.
 #pragma once
 
