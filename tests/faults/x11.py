@@ -1,44 +1,14 @@
 """The program's dialogs on the test's X server (DISPLAY), seen and driven
 as a user would: xdotool finds windows and types keys, and the text that a
-selected label holds is read from the X server's PRIMARY selection."""
-import ctypes
+selected label holds is read from the X server's PRIMARY selection
+(tests/e2e/lib/selection.py)."""
 import subprocess
+import sys
 import time
+from pathlib import Path
 
-_x = ctypes.cdll.LoadLibrary("libX11.so.6")
-_ptr, _ulong = ctypes.c_void_p, ctypes.c_ulong
-_x.XOpenDisplay.restype = _ptr
-_x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-_x.XInternAtom.restype = _ulong
-_x.XInternAtom.argtypes = [_ptr, ctypes.c_char_p, ctypes.c_int]
-_x.XDefaultRootWindow.restype = _ulong
-_x.XDefaultRootWindow.argtypes = [_ptr]
-_x.XCreateSimpleWindow.restype = _ulong
-_x.XCreateSimpleWindow.argtypes = [_ptr, _ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                   ctypes.c_uint, ctypes.c_uint, _ulong, _ulong]
-_x.XGetSelectionOwner.restype = _ulong
-_x.XGetSelectionOwner.argtypes = [_ptr, _ulong]
-_x.XConvertSelection.argtypes = [_ptr, _ulong, _ulong, _ulong, _ulong, _ulong]
-_x.XNextEvent.argtypes = [_ptr, _ptr]
-_x.XGetWindowProperty.argtypes = [
-    _ptr, _ulong, _ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, _ulong,
-    ctypes.POINTER(_ulong), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(_ulong),
-    ctypes.POINTER(_ulong), ctypes.POINTER(_ptr)]
-_x.XFree.argtypes = [_ptr]
-_x.XCloseDisplay.argtypes = [_ptr]
-
-_SELECTION_NOTIFY = 31
-
-
-class _SelectionEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", _ulong), ("send_event", ctypes.c_int),
-                ("display", _ptr), ("requestor", _ulong), ("selection", _ulong),
-                ("target", _ulong), ("property", _ulong), ("time", _ulong)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xselection", _SelectionEvent),
-                ("pad", ctypes.c_long * 24)]
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e" / "lib"))
+from selection import read_primary  # noqa: E402  (one reader of the selection)
 
 
 def wait_until(probe, timeout, what):
@@ -86,30 +56,5 @@ def press(*keys):
 
 def primary_selection():
     """The text that is selected on the display, or None while nothing is."""
-    display = _x.XOpenDisplay(None)
-    if not display:
-        raise AssertionError("cannot open the display")
-    try:
-        primary = _x.XInternAtom(display, b"PRIMARY", 0)
-        if not _x.XGetSelectionOwner(display, primary):
-            return None
-        requestor = _x.XCreateSimpleWindow(display, _x.XDefaultRootWindow(display),
-                                           0, 0, 1, 1, 0, 0, 0)
-        into = _x.XInternAtom(display, b"BW_SELECTION", 0)
-        _x.XConvertSelection(display, primary, _x.XInternAtom(display, b"UTF8_STRING", 0),
-                             into, requestor, 0)
-        event = _Event()
-        while event.type != _SELECTION_NOTIFY:
-            _x.XNextEvent(display, ctypes.byref(event))
-        if not event.xselection.property:
-            return None
-        kind, unit, count, left = _ulong(), ctypes.c_int(), _ulong(), _ulong()
-        data = _ptr()
-        _x.XGetWindowProperty(display, requestor, into, 0, 1 << 20, 1, 0, ctypes.byref(kind),
-                              ctypes.byref(unit), ctypes.byref(count), ctypes.byref(left),
-                              ctypes.byref(data))
-        text = ctypes.string_at(data, count.value).decode("utf-8") if data else ""
-        _x.XFree(data)
-        return text
-    finally:
-        _x.XCloseDisplay(display)
+    text = read_primary()
+    return None if text is None else text.decode("utf-8")

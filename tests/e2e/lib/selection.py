@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-# The X server's PRIMARY selection, which a GTK entry takes over with the text
-# selected in it. Usage: selection.py read (prints its text as UTF-8, nothing
-# when no one holds it) | selection.py clear (leaves it to no one). DISPLAY
-# from the environment.
+# The X server's PRIMARY selection, which a GTK entry or selectable label
+# takes over with the text selected in it. Usage: selection.py read (prints
+# its text as UTF-8, nothing when no one holds it) | selection.py clear
+# (leaves it to no one). DISPLAY from the environment. The fault tests import
+# read_primary() from here.
 import ctypes
 import sys
 import time
@@ -45,9 +46,9 @@ class Event(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xselection", SelectionEvent), ("pad", ctypes.c_long * 24)]
 
 
-def read(display, primary):
+def _read(display, primary):
     if not x.XGetSelectionOwner(display, primary):
-        return b""
+        return None
     window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
     prop = x.XInternAtom(display, b"BW_E2E_SELECTION", 0)
     x.XConvertSelection(display, primary, x.XInternAtom(display, b"UTF8_STRING", 0), prop, window, 0)
@@ -58,7 +59,7 @@ def read(display, primary):
             x.XNextEvent(display, ctypes.byref(event))
             if event.type == SELECTION_NOTIFY:
                 if not event.xselection.property:
-                    return b""
+                    return None
                 kind, fmt, count, after = ulong(), ctypes.c_int(), ulong(), ulong()
                 data = ctypes.c_void_p()
                 x.XGetWindowProperty(display, window, prop, 0, 1 << 20, 1, 0, ctypes.byref(kind),
@@ -69,19 +70,39 @@ def read(display, primary):
                     x.XFree(data)
                 return text
         if time.monotonic() > deadline:
-            sys.exit("the selection's owner did not answer")
+            raise RuntimeError("the selection's owner did not answer")
         time.sleep(0.01)
 
 
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open display")
-primary = x.XInternAtom(display, b"PRIMARY", 0)
-if sys.argv[1:] == ["read"]:
-    sys.stdout.buffer.write(read(display, primary))
-elif sys.argv[1:] == ["clear"]:
-    x.XSetSelectionOwner(display, primary, 0, 0)
-    x.XSync(display, 0)
-else:
-    sys.exit("usage: selection.py read|clear")
-x.XCloseDisplay(display)
+def _with_primary(use):
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open display")
+    try:
+        return use(display, x.XInternAtom(display, b"PRIMARY", 0))
+    finally:
+        x.XCloseDisplay(display)
+
+
+def read_primary():
+    """The selected text's bytes, or None while no one holds the selection."""
+    return _with_primary(_read)
+
+
+def clear_primary():
+    def clear(display, primary):
+        x.XSetSelectionOwner(display, primary, 0, 0)
+        x.XSync(display, 0)
+    _with_primary(clear)
+
+
+if __name__ == "__main__":
+    try:
+        if sys.argv[1:] == ["read"]:
+            sys.stdout.buffer.write(read_primary() or b"")
+        elif sys.argv[1:] == ["clear"]:
+            clear_primary()
+        else:
+            sys.exit("usage: selection.py read|clear")
+    except RuntimeError as err:
+        sys.exit(str(err))
