@@ -30,6 +30,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION ${BW_DESCRIPTION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# misc: the archive has no office section (lintian: unknown-section); the
+# menu entry's categories say Office and Finance.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The page draws its placeholder picture as a colour emoji; without the font
+# it is an empty box and everything else works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-color-emoji)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
