@@ -88,14 +88,18 @@ lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lint
   { grep -v 'running with root' "$scratch/lintian" >&2; fail "lintian found faults"; }
 grep -v 'running with root' "$scratch/lintian" | sed 's/^/lintian: /'
 
-# The same sources make the same bytes, in a build folder of another name.
+# The same sources make the same bytes, in a build folder of another name
+# and under another umask.
 again=$repo/build/package-again
-BW_PACKAGE_DIR=$again "$repo/scripts/package" >"$scratch/again.log" 2>&1 ||
+(umask 077 && BW_PACKAGE_DIR=$again "$repo/scripts/package") >"$scratch/again.log" 2>&1 ||
   { cat "$scratch/again.log" >&2; fail "the package could not be made again in $again"; }
 second=$(tail -n 1 "$scratch/again.log")
 if ! cmp -s "$deb" "$second"; then
+  # What differs: the files' modes, sizes and times, then their contents.
+  dpkg-deb -c "$deb" >"$scratch/first.list"
+  dpkg-deb -c "$second" >"$scratch/again.list"
   dpkg-deb -x "$second" "$scratch/again"
-  diff -r "$root" "$scratch/again" >&2 || true
+  { diff "$scratch/first.list" "$scratch/again.list"; diff -r "$root" "$scratch/again"; } >&2 || true
   fail "the package made again in $again differs from $(basename "$deb")"
 fi
 
