@@ -2,8 +2,8 @@
 """Draws the application icon (a rounded blue square holding a white invoice
 sheet) and writes every size the program and the desktop need:
 
-  icons/32x32.png, icons/128x128.png, icons/128x128@2x.png, icons/icon.ico,
-  icons/icon.icns
+  icons/32x32.png, icons/48x48.png, icons/64x64.png, icons/128x128.png,
+  icons/128x128@2x.png, icons/icon.ico, icons/icon.icns
   native/shell/window_icon.inc  (the 32 x 32 RGBA pixels of the window icon)
 
 Run it from anywhere after changing the drawing; the outputs are committed.
@@ -113,8 +113,8 @@ def window_icon_inc():
 
 def main():
     icons = ROOT / "icons"
-    (icons / "32x32.png").write_bytes(png(32))
-    (icons / "128x128.png").write_bytes(png(128))
+    for size in (32, 48, 64, 128):
+        (icons / f"{size}x{size}.png").write_bytes(png(size))
     (icons / "128x128@2x.png").write_bytes(png(256))
     (icons / "icon.ico").write_bytes(ico([32, 16, 24, 48, 64, 256]))
     (icons / "icon.icns").write_bytes(icns([(b"ic11", 32), (b"ic12", 64), (b"ic07", 128),

@@ -1,0 +1,30 @@
+# The changelog's newest entry is the one source of the release that the
+# metadata names. bw_newest_release() sets BW_RELEASE_VERSION (its version)
+# and BW_RELEASE_DATE (the day of its trailer line, YYYY-MM-DD) in the
+# caller's scope; a changelog that does not parse stops the configure.
+function(bw_newest_release)
+  set(changelog ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/changelog)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+  file(READ ${changelog} text)
+  # The first heading, "name (version) ...", and the first trailer,
+  # " -- Maintainer <address>  Day, D Mon YYYY HH:MM:SS +ZZZZ".
+  if(NOT text MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\)")
+    message(FATAL_ERROR "${changelog}: the newest entry's heading does not parse")
+  endif()
+  set(BW_RELEASE_VERSION ${CMAKE_MATCH_1} PARENT_SCOPE)
+  if(NOT text MATCHES "\n -- [^\n]+>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "${changelog}: the newest entry's trailer does not parse")
+  endif()
+  set(day ${CMAKE_MATCH_1})
+  set(name ${CMAKE_MATCH_2})
+  set(year ${CMAKE_MATCH_3})
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months ${name} month)
+  if(month LESS 0)
+    message(FATAL_ERROR "${changelog}: no month is called ${name}")
+  endif()
+  math(EXPR month "${month} + 1")
+  string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+  string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+  set(BW_RELEASE_DATE ${year}-${month}-${day} PARENT_SCOPE)
+endfunction()
