@@ -1,23 +1,15 @@
 // What the user is told when a load, a save or a link fails, and that nothing
 // stored is overwritten or cut behind their back, driven through the real program.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import test from 'node:test';
 import {
   answerBox, answeredCalls, call, click, inPage, makeSandbox, notice, openEntry, recordCalls, recordNotices,
-  recordedCalls, setField, waitFor, withProgram,
+  recordedCalls, setField, shownNotice, sqlite, waitFor, withProgram,
 } from './lib/index.mjs';
 
-const sqlite = (box, sql) => execFileSync('sqlite3', [box.dbPath], { input: sql, encoding: 'utf8' }).trim();
-
 const inBiz = '//div[@id="bizModal"]';
-
-const shownNotice = (b, id) => b.execute((i) => {
-  const el = document.getElementById(i);
-  return el.hidden ? null : el.textContent;
-}, id);
 
 test('a list that fails to load is told, and no number is proposed from it', async (t) => {
   const box = await makeSandbox();

@@ -1,21 +1,15 @@
 // What the user typed is what is stored, quick presses store once, and loads that fail are
 // told rather than shown as empty books, driven through the real program's window.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import test from 'node:test';
 import {
   answerBox, button, call, click, inPage, invoke, listEntry, makeSandbox, notice, openEntry, press,
-  recordNotices, seed, setField, waitFor, withProgram,
+  recordNotices, seed, setField, shownNotice, sqlite, waitFor, withProgram,
 } from './lib/index.mjs';
 
-const sqlite = (box, sql) => execFileSync('sqlite3', [box.dbPath], { input: sql, encoding: 'utf8' }).trim();
 const BAD_TEXT = "CAST(X'41FF42' AS TEXT)";
 
 const value = async (b, selector) => (await b.$(selector)).getValue();
-const shownNotice = (b) => b.execute(() => {
-  const el = document.getElementById('loadNotice');
-  return el.hidden ? null : el.textContent;
-});
 const waitForNotice = (b, text) => waitFor(async () => (await shownNotice(b)) === text,
   { timeout: 8000, what: `the load notice ${JSON.stringify(text)}` });
 

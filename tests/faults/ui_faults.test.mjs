@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import {
-  call, inPage, makeSandbox, notice, recordNotices, saveAs, startProgram, waitFor, withProgram,
+  call, inPage, makeSandbox, notice, recordNotices, saveAs, sqlite, startProgram, waitFor, withProgram,
 } from '../e2e/lib/index.mjs';
 
 const OLD = 'Invoice #,Date\r\nINV-0001,2024-01-01\r\n';
@@ -79,7 +79,7 @@ test('rows written by other means show as text and break nothing', async (t) => 
         "INSERT INTO invoices (invoice_number, customer_name, notes) VALUES ('INV-BAD', 'Bad Bytes', CAST(X'4142FF43' AS TEXT));",
         `INSERT INTO invoices (invoice_number, customer_name, notes, customer_address) VALUES ('INV-TXA', 'Text Area', ${q(breakout)}, ${q(breakout)});`,
       ].join('\n');
-      execFileSync('sqlite3', [sandbox.dbPath], { input: sql });
+      sqlite(sandbox, sql);
     },
   }, async (app) => {
     const b = app.browser;
@@ -108,8 +108,7 @@ test('rows written by other means show as text and break nothing', async (t) => 
     assert.equal(await b.execute(() => window.__ran ?? null), null, 'stored script ran');
     assert.equal(await b.execute(() => document.querySelectorAll('#invoiceList .invoice-item').length), 5);
     // Invalid UTF-8 in a listed column fails the whole list: the page says so with the error.
-    execFileSync('sqlite3', [app.sandbox.dbPath],
-      { input: "UPDATE invoices SET customer_name = CAST(X'41FF42' AS TEXT) WHERE id = 4;" });
+    sqlite(app.sandbox, "UPDATE invoices SET customer_name = CAST(X'41FF42' AS TEXT) WHERE id = 4;");
     await inPage(b, () => loadList());
     assert.equal(await b.execute(() => document.getElementById('loadNotice').textContent),
       'Invoices could not be loaded: Conversion error from type Text at index: 2, invalid utf-8 sequence');

@@ -28,6 +28,8 @@
 //       for which `match` (a function, run in the page) is true; returns its
 //       text and forgets it and every notice before it.
 //   noticesSoFar(b)  the texts of the notices recorded and not yet forgotten.
+//   shownNotice(b, id = 'loadNotice')  the text of the page's notice element
+//       `id` while it is shown, else null.
 import { call, inPage } from './bridge.mjs';
 import { waitFor } from './proc.mjs';
 
@@ -128,3 +130,8 @@ export async function notice(b, match) {
 export function noticesSoFar(b) {
   return b.execute(() => window.__notices);
 }
+
+export const shownNotice = (b, id = 'loadNotice') => b.execute((i) => {
+  const el = document.getElementById(i);
+  return el.hidden ? null : el.textContent;
+}, id);

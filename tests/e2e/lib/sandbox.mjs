@@ -9,15 +9,21 @@
 //       `env` is what the program must see: those folders, GSETTINGS_BACKEND=memory,
 //       TZ when given, and the extra variables in `env` (a value of null unsets).
 //   shellQuote(text)  `text` as one single-quoted sh word.
+//   sqlite(box, sql)  runs `sql` on the sandbox's database with the sqlite3
+//       shell, as another program would, and returns what it printed, trimmed.
 //
 // The program's data folder is appDataDir (dataHome/com.brindlewick.invoice) and
 // its database dbPath; neither exists until the program creates them.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { installHandler } from './handler.mjs';
 
 export const APP_IDENTIFIER = 'com.brindlewick.invoice';
+
+export const sqlite = (box, sql) =>
+  execFileSync('sqlite3', [box.dbPath], { input: sql, encoding: 'utf8' }).trim();
 
 export function shellQuote(text) {
   return `'${String(text).replaceAll("'", `'\\''`)}'`;
