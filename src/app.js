@@ -363,13 +363,12 @@ function delegate(region, table) {
   }
 }
 
-// Text inputs hold at most 524,288 characters and drop line breaks; e-mail, url and date
+// Text inputs drop line breaks and everything past 524,288 characters; e-mail, url and date
 // inputs clean their text too, and a textarea's markup loses a leading line break. So a field
 // filled from stored text remembers it, what it shows and how often it had been edited: left
 // untouched, it gives the stored text back. Any edit sends what the field holds, even one that
 // ends where it began; an edit of a field that could not show all of its text would cut it:
 // refused.
-const INPUT_MAX_CHARS = 524288;
 const filledFields = new WeakMap();
 // Input and change events per field, counted for the whole run (see wireHandlers).
 const fieldEdits = new WeakMap();
@@ -383,9 +382,15 @@ function fillField(el, text) {
   rememberFilled(el, text);
 }
 function isEdited(el, filled) { return editsOf(el) !== filled.edits || el.value !== filled.shown; }
-function isCut(filled) {
-  return filled.text.length > INPUT_MAX_CHARS &&
-    filled.shown.length < filled.text.replace(/[\r\n]/g, '').trim().length;
+// Blanks as e-mail and url inputs strip them from the ends.
+const END_BLANKS = /^[\t\n\f\r ]+|[\t\n\f\r ]+$/g;
+// What field `el` keeps of its stored text when it shows less than that: text inputs lose
+// only their line breaks, e-mail and url inputs their blanks at the ends too; anything more
+// was cut off at the length limit. Other kinds lose nothing that an edit would.
+function isCut(el, filled) {
+  if (!['text', 'email', 'url'].includes(el.type)) return false;
+  const kept = filled.text.replace(/[\r\n]/g, '');
+  return filled.shown.length < (el.type === 'text' ? kept : kept.replace(END_BLANKS, '')).length;
 }
 // The text to send for field `id`.
 function formText(id) {
@@ -417,9 +422,15 @@ function cutEdit(ids) {
   for (const id of ids) {
     const el = byId(id);
     const filled = el && filledFields.get(el);
-    if (filled && isEdited(el, filled) && isCut(filled)) return { el, length: filled.text.length };
+    if (filled && isEdited(el, filled) && isCut(el, filled)) return { el, length: filled.text.length };
   }
   return null;
+}
+// Puts field `el` back as it was filled: it then counts as untouched again.
+function restoreFilled(el) {
+  const filled = filledFields.get(el);
+  el.value = filled.shown;
+  filledFields.set(el, { ...filled, edits: editsOf(el) });
 }
 
 // ---- notices ----
@@ -431,9 +442,10 @@ function showToast(message) {
   setTimeout(() => t.classList.remove('show'), 2500);
 }
 
-function refuseCutEdit(cut) {
+// `after` follows the reason in the alert.
+function refuseCutEdit(cut, after = '') {
   alert('Not saved: this field holds ' + cut.length.toLocaleString('en-US') +
-    ' characters of stored text, more than it can show, so saving your edit would cut it.');
+    ' characters of stored text, more than it can show, so saving your edit would cut it.' + after);
   if (cut.el) cut.el.focus();
 }
 
@@ -718,7 +730,10 @@ async function saveBiz() {
   }
   const cut = cutEdit(BIZ_TEXTS.map(([id]) => id));
   if (cut) {
-    refuseCutEdit(cut);
+    // The dialog keeps its fields for the whole run, so a refused edit left in place would
+    // refuse every later Save: it is undone.
+    restoreFilled(cut.el);
+    refuseCutEdit(cut, ' Your edit of it is undone, so the rest can be saved.');
     return;
   }
   const { texts, stored } = textsToSend(BIZ_TEXTS);
@@ -1078,8 +1093,9 @@ function updateRow(index, key, text) {
   const item = window._items[index];
   if (!item) return;
   const row = byId('itemsBody').rows[index];
-  const filled = key === 'description' && row ? filledFields.get(row.cells[0].firstChild) : undefined;
-  if (filled && isCut(filled) && !cutItems.has(item)) cutItems.set(item, filled.text.length);
+  const desc = key === 'description' && row ? row.cells[0].firstChild : undefined;
+  const filled = desc && filledFields.get(desc);
+  if (filled && isCut(desc, filled) && !cutItems.has(item)) cutItems.set(item, filled.text.length);
   item[key] = String(text);
   if (row) row.cells[3].textContent = sym(formCurrency()) + toFixed2(lineAmount(item));
   calcTotals();

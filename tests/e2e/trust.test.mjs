@@ -182,3 +182,83 @@ test('stored texts that a field cannot show whole come back unchanged, and an ed
     assert.deepEqual([biz.name === long, biz.phone], [true, '777']);
   });
 });
+
+// Presses Backspace at the end of the field `selector`, as the user would, and waits until
+// the field has taken the key.
+async function backspaceAtEnd(b, selector) {
+  const before = await b.execute((sel) => {
+    const el = document.querySelector(sel);
+    el.scrollIntoView({ block: 'center' });
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+    return el.value.length;
+  }, selector);
+  await b.keys('Backspace');
+  await waitFor(() => b.execute((sel, n) => document.querySelector(sel).value.length === n - 1, selector, before),
+    { what: `Backspace in ${selector}` });
+}
+
+const UNDONE = ' Your edit of it is undone, so the rest can be saved.';
+const refusal = (length) => `Not saved: this field holds ${length.toLocaleString('en-US')} characters of stored ` +
+  'text, more than it can show, so saving your edit would cut it.';
+
+test('an edit of a cut text is refused also when the text starts or ends with blanks', async (t) => {
+  const limit = 524288;
+  const stored = {
+    invoice_number: 'INV-0001', customer_name: ' '.repeat(1000) + 'N'.repeat(limit),
+    customer_address: 'A'.repeat(limit) + ' '.repeat(300),
+    items: JSON.stringify([{ description: ' '.repeat(500) + 'D'.repeat(limit), qty: 1, price: 2 }]),
+  };
+  const bizName = ' '.repeat(800) + 'B'.repeat(limit);
+  const pick = (inv) => Object.fromEntries(Object.keys(stored).map((k) => [k, inv[k]]));
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await call(b, 'save_invoice', { invoice: { ...stored, subtotal: 2, total: 2 } });
+    await call(b, 'save_business', { business: { name: bizName, currency: 'USD' } });
+    await inPage(b, () => init());
+    const cases = [
+      ['#fCustName', stored.customer_name.length],
+      ['#itemsBody tr:first-child td:first-child input', limit + 500],
+      ['#fCustAddr', stored.customer_address.length],
+    ];
+    for (const [selector, length] of cases) {
+      // Each case on a form of its own: a refused edit stays in its form.
+      await click(b, '+ New');
+      await waitFor(async () => (await b.$('#fNum').getValue()) !== 'INV-0001', { what: 'a new form' });
+      await openEntry(b, 'INV-0001');
+      await backspaceAtEnd(b, selector);
+      await click(b, 'Save Invoice');
+      assert.equal(await answerBox(b), refusal(length), selector);
+      assert.deepEqual(pick(await call(b, 'get_invoice', { id: 1 })), stored, selector);
+    }
+    await click(b, 'Business');
+    await backspaceAtEnd(b, '#bizName');
+    await click(b, 'Save', inBiz);
+    assert.equal(await answerBox(b), `${refusal(bizName.length)}${UNDONE}`);
+    assert.equal((await call(b, 'get_business')).name, bizName);
+  });
+});
+
+test('after a refused edit the business dialog puts the field back, so the rest can be saved', async (t) => {
+  const long = 'B'.repeat(600000);
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await recordNotices(b);
+    await call(b, 'save_business', { business: { name: long, phone: '1', currency: 'USD' } });
+    await inPage(b, () => init());
+    await click(b, 'Business');
+    const shown = await b.execute(() => document.getElementById('bizName').value);
+    await backspaceAtEnd(b, '#bizName');
+    await click(b, 'Save', inBiz);
+    assert.equal(await answerBox(b), `${refusal(long.length)}${UNDONE}`);
+    assert.deepEqual(await b.execute(() => [document.activeElement.id, document.getElementById('bizName').value]),
+      ['bizName', shown]);
+    await click(b, 'Cancel', inBiz);
+    await click(b, 'Business');
+    await setField(b, '#bizPhone', '555');
+    await click(b, 'Save', inBiz);
+    await notice(b, (t) => t === 'Business info saved');
+    const biz = await call(b, 'get_business');
+    assert.deepEqual([biz.name === long, biz.phone], [true, '555']);
+  });
+});
