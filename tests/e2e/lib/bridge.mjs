@@ -22,7 +22,8 @@
 //       answers of over 2 MB, which the bridge parses over several tasks): the
 //       host answers commands one at a time, in the order they come.
 //   recordCalls(browser, methods)  from now on records every call of the named
-//       DB methods (the page's data access) with its arguments and answer.
+//       DB methods (the page's data access) with its arguments and answer; a
+//       second call starts the record afresh, for the methods it names.
 //   recordedCalls(browser)  those calls, oldest first, as { method, args,
 //       answered, ok }.
 //   answeredCalls(browser, method, count = 1)  waits until `count` calls of
@@ -94,10 +95,15 @@ export async function bridgeSettled(browser) {
 
 export async function recordCalls(browser, methods) {
   await browser.execute((names) => {
-    window.__e2eRecorded ??= [];
+    window.__e2eRecorded = [];
+    window.__e2eRecording = names;
+    window.__e2eWrapped ??= [];
     for (const method of names) {
+      if (window.__e2eWrapped.includes(method)) continue;  // one wrapper, or every call would count twice
+      window.__e2eWrapped.push(method);
       const original = DB[method];
       DB[method] = (...args) => {
+        if (!window.__e2eRecording.includes(method)) return original(...args);
         const entry = { method, args, answered: false };
         window.__e2eRecorded.push(entry);
         const answer = original(...args);
