@@ -11,6 +11,7 @@
 //   shellQuote(text)  `text` as one single-quoted sh word.
 //   sqlite(box, sql)  runs `sql` on the sandbox's database with the sqlite3
 //       shell, as another program would, and returns what it printed, trimmed.
+//       It waits up to 10 s for the program's locks to go.
 //
 // The program's data folder is appDataDir (dataHome/com.brindlewick.invoice) and
 // its database dbPath; neither exists until the program creates them.
@@ -22,8 +23,13 @@ import { installHandler } from './handler.mjs';
 
 export const APP_IDENTIFIER = 'com.brindlewick.invoice';
 
+// The shell's own default is no wait: meeting the program's read lock it fails
+// at once with "database is locked". `.timeout` prints nothing.
+const SQLITE_BUSY_MS = 10000;
+
 export const sqlite = (box, sql) =>
-  execFileSync('sqlite3', [box.dbPath], { input: sql, encoding: 'utf8' }).trim();
+  execFileSync('sqlite3', ['-cmd', `.timeout ${SQLITE_BUSY_MS}`, box.dbPath],
+    { input: sql, encoding: 'utf8' }).trim();
 
 export function shellQuote(text) {
   return `'${String(text).replaceAll("'", `'\\''`)}'`;
