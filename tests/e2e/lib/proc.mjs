@@ -92,8 +92,16 @@ export async function run(cmd, args, { env, cwd, timeout = 20000, input } = {}) 
     child.stdin.on('error', () => {});  // a command that ends without reading
     child.stdin.end(input);
   }
-  const timer = setTimeout(() => child.kill('SIGKILL'), timeout);
+  // 'exit' can come before the last of the output is read; 'close' comes after it.
+  const closed = new Promise((resolve) => child.once('close', resolve));
+  const timer = setTimeout(() => {
+    child.kill('SIGKILL');
+    // A process it started may hold the output open.
+    child.stdout.destroy();
+    child.stderr.destroy();
+  }, timeout);
   const { code, signal, error } = await child.exited;
+  if (!error) await closed;
   clearTimeout(timer);
   if (error) throw new Error(`${cmd} could not start: ${error.message}`);
   if (signal === 'SIGKILL' && code === null) {
