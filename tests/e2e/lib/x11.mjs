@@ -4,6 +4,8 @@
 //   xdotool(display, ...args)  runs xdotool there; resolves its stdout.
 //   findWindows(display, { name, visibleOnly = true })  ids of windows whose
 //       title matches the regular expression `name` (any titled window if omitted).
+//       Throws when the search fails, as it does when a window goes during it:
+//       call it from a waitFor probe.
 //   mainWindow(display, { timeout })  waits for the visible window titled
 //       "Brindlewick Invoice" that is not a dialog and resolves its id.
 //   windowName(display, id)  the window's title.
@@ -39,6 +41,10 @@ export function xdotool(display, ...args) {
 export async function findWindows(display, { name = '.', visibleOnly = true } = {}) {
   const args = ['search', ...(visibleOnly ? ['--onlyvisible'] : []), '--name', name];
   const r = await run('xdotool', args, { env: envFor(display), timeout: 15000 });
+  // Exit status 1 without a word is "no window matched".
+  if (r.code !== 0 && (r.code !== 1 || r.stderr)) {
+    throw new Error(`xdotool ${args.join(' ')} exited ${r.code}: ${r.stderr.trim()}`);
+  }
   return r.stdout.split('\n').filter(Boolean).map(Number);
 }
 
