@@ -11,7 +11,7 @@
 //       dialog's folder (the program's working directory, sandbox.home).
 //       A folder that does not exist keeps the dialog open: saveAs then times out.
 //   cancelDialog(display, { name, timeout })  waits for the dialog, presses
-//       Escape and waits until it has gone.
+//       Escape and waits until it has gone, pressing Escape again while it stays.
 //   waitForDialogGone(display, id, { timeout })
 //
 // Start the command that opens the dialog, drive the dialog, then take the answer:
@@ -32,9 +32,10 @@ export function waitForDialog(display, { name, timeout } = {}) {
   }, { timeout, what: `a dialog window${name ? ` matching /${name}/` : ''}` });
 }
 
+const gone = async (display, id) => !(await findWindows(display)).includes(id);
+
 export async function waitForDialogGone(display, id, { timeout } = {}) {
-  await waitFor(async () => !(await findWindows(display)).includes(id),
-    { timeout, what: `dialog window ${id} to close` });
+  await waitFor(() => gone(display, id), { timeout, what: `dialog window ${id} to close` });
 }
 
 // Keyboard input goes to the focused window; without a window manager
@@ -64,10 +65,17 @@ export async function saveAs(display, filePath, { name, timeout } = {}) {
   await waitForDialogGone(display, id, { timeout });
 }
 
+// Long enough for a key the dialog took to close it; a key sent before the
+// dialog has the keyboard is lost, and pressed again after this.
+const KEY_ANSWER_MS = 2000;
+
 // Escape closes the dialog from whichever of its parts has the keyboard.
 export async function cancelDialog(display, { name, timeout } = {}) {
   const id = await waitForDialog(display, { name, timeout });
-  await focus(display, id);
-  await pressKeys(display, 'Escape');
-  await waitForDialogGone(display, id, { timeout });
+  await waitFor(async () => {
+    if (await gone(display, id)) return true;
+    await focus(display, id);
+    await pressKeys(display, 'Escape');
+    return waitFor(() => gone(display, id), { timeout: KEY_ANSWER_MS }).catch(() => false);
+  }, { timeout, what: `dialog window ${id} to close on Escape` });
 }
