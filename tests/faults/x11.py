@@ -13,25 +13,37 @@ from selection import read_primary  # noqa: E402  (one reader of the selection)
 
 def wait_until(probe, timeout, what):
     """Polls probe() until it returns something true and returns that;
-    AssertionError after `timeout` seconds."""
+    AssertionError after `timeout` seconds. A tool that failed (RuntimeError),
+    as a window search does when a window goes during it, is asked again."""
     deadline = time.monotonic() + timeout
+    last_error = None
     while True:
-        value = probe()
-        if value:
-            return value
+        try:
+            value = probe()
+            if value:
+                return value
+        except RuntimeError as e:
+            last_error = e
         if time.monotonic() >= deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+            cause = f" (last error: {last_error})" if last_error else ""
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}{cause}")
         time.sleep(0.05)
 
 
-def _xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=15).stdout
+def _xdotool(*args, none_found_ok=False):
+    """xdotool's standard output; RuntimeError with the command and its
+    standard error when it fails. With none_found_ok, a search that matched
+    no window (exit status 1 without a word) answers nothing."""
+    run = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=15)
+    if run.returncode == 0 or (none_found_ok and run.returncode == 1 and not run.stderr):
+        return run.stdout
+    raise RuntimeError(f"xdotool {' '.join(args)} exited {run.returncode}: {run.stderr.strip()}")
 
 
 def dialogs():
     """Ids of the visible windows that say they are dialogs."""
     found = []
-    for line in _xdotool("search", "--onlyvisible", "--name", ".").split():
+    for line in _xdotool("search", "--onlyvisible", "--name", ".", none_found_ok=True).split():
         kind = subprocess.run(["xprop", "-id", line, "_NET_WM_WINDOW_TYPE"],
                               capture_output=True, text=True, timeout=15).stdout
         if "_NET_WM_WINDOW_TYPE_DIALOG" in kind:
