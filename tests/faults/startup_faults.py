@@ -14,7 +14,7 @@ import tempfile
 
 from harness import (Invoke, Xvfb, expect, mount_tmpfs, private_mounts, remount_readonly,
                      run_cases, scratch)
-from x11 import dialogs, focus, press, primary_selection, wait_until, window_name
+from x11 import dialogs, focus, press_until, primary_selection, wait_until, window_name
 
 MOUNTS = private_mounts(required=False)
 APP, TOOL = sys.argv[1], sys.argv[2]
@@ -39,9 +39,10 @@ def close_failure_dialog(app):
     window = wait_until(shown, 60, "the failure dialog")[0]
     expect(window_name(window) == TITLE, f"dialog title {window_name(window)!r}")
     focus(window)
-    press("shift+Tab")  # from the Close button back to the message, which selects it all
-    message = wait_until(primary_selection, 10, "the dialog's message to be selected")
-    press("Return")
+    # From the Close button back to the message, which selects it all.
+    message = press_until("shift+Tab", primary_selection, 10, "the dialog's message to be selected")
+    press_until("Return", lambda: app.poll() is not None or window not in dialogs(), 10,
+                "the dialog to close")
     return message
 
 

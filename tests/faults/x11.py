@@ -66,6 +66,26 @@ def press(*keys):
     _xdotool("key", "--clearmodifiers", *keys)
 
 
+# Long enough for a key the window took to show; a key sent before the
+# window has the keyboard is lost, and pressed again after this.
+KEY_ANSWER = 2
+
+
+def press_until(key, done, timeout, what):
+    """Presses `key` until done() returns something true and returns that;
+    AssertionError after `timeout` seconds."""
+    def answered():
+        value = done()
+        if value:
+            return value
+        press(key)
+        try:
+            return wait_until(done, KEY_ANSWER, what)
+        except AssertionError:
+            return None
+    return wait_until(answered, timeout, f"{what} after pressing {key}")
+
+
 def primary_selection():
     """The text that is selected on the display, or None while nothing is."""
     text = read_primary()
