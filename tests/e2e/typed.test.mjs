@@ -3,15 +3,15 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 import {
-  answerBox, button, call, click, inPage, invoke, listEntry, makeSandbox, notice, openEntry, press,
-  recordNotices, seed, setField, shownNotice, sqlite, waitFor, withProgram,
+  answerBox, answeredCalls, button, call, click, inPage, invoke, listEntry, makeSandbox, notice, openEntry,
+  press, recordCalls, recordNotices, seed, setField, shownNotice, sqlite, waitFor, withProgram,
 } from './lib/index.mjs';
 
 const BAD_TEXT = "CAST(X'41FF42' AS TEXT)";
 
 const value = async (b, selector) => (await b.$(selector)).getValue();
 const waitForNotice = (b, text) => waitFor(async () => (await shownNotice(b)) === text,
-  { timeout: 8000, what: `the load notice ${JSON.stringify(text)}` });
+  { what: `the load notice ${JSON.stringify(text)}` });
 
 // Saves the open form and waits until the page's save chain has settled.
 async function save(b) {
@@ -52,7 +52,7 @@ const releaseAnswer = (b) => waitFor(() => b.execute(() => {
   if (!window.__hold.release) return false;
   window.__hold.release();
   return true;
-}), { timeout: 5000, what: 'the held call' });
+}), { what: 'the held call' });
 
 test('an edited field stores what was typed, after a save too and when the edit ends where it began', async (t) => {
   await withProgram(t, {}, async (app) => {
@@ -175,7 +175,7 @@ test('a second press of Duplicate or "Generate next" while the first waits makes
       await notice(b, done);
       rows++;
       await waitFor(async () => (await value(b, '#fNum')) === `INV-000${rows}`,
-        { timeout: 5000, what: `the copy of ${label}` });
+        { what: `the copy of ${label}` });
       assert.equal(await b.execute(() => window.__hold.calls), 1, label);
       assert.equal((await call(b, 'list_invoices')).length, rows, label);
     }
@@ -196,6 +196,13 @@ test('customers and a catalogue that cannot be loaded are told, and a failed Rem
       UPDATE catalog SET name = ${BAD_TEXT} WHERE name = 'Stove';`,
     checkFn: async (app) => {
       const b = app.browser;
+      // Runs `act` and waits until the catalogue it loads again is drawn: the page draws
+      // it once the load's last call, getProducts, is answered. Resolves the calls made.
+      const reloadingCatalog = async (act) => {
+        await recordCalls(b, ['listCatalog', 'getProducts']);
+        await act();
+        return answeredCalls(b, 'getProducts');
+      };
       await recordNotices(b);
       told.customers = `Customers could not be loaded: ${(await invoke(b, 'list_customers')).error}`;
       told.catalog = `Catalog could not be loaded: ${(await invoke(b, 'list_catalog')).error}`;
@@ -206,9 +213,9 @@ test('customers and a catalogue that cannot be loaded are told, and a failed Rem
       await click(b, '+ New');
       await click(b, 'Pick from saved');
       assert.equal(await answerBox(b), told.customers);
-      await click(b, 'Catalog');
-      await waitFor(async () => (await b.$('#catalogList').getText()) === told.catalog,
-        { timeout: 5000, what: 'the catalogue\'s notice' });
+      const asked = await reloadingCatalog(() => click(b, 'Catalog'));
+      assert.deepEqual(asked.map((c) => c.method), ['listCatalog', 'getProducts']);
+      assert.equal(await b.$('#catalogList').getText(), told.catalog);
       await click(b, 'Done');
 
       // Mended by other means: the next asking loads them, and the notice goes.
@@ -217,15 +224,17 @@ test('customers and a catalogue that cannot be loaded are told, and a failed Rem
       assert.equal(await answerBox(b, { accept: false }),
         'Select a customer by number:\n\n1. Ann\n2. Bob');
       await waitForNotice(b, told.catalog);
-      await click(b, 'Catalog');
-      await waitForNotice(b, null);
+      await reloadingCatalog(() => click(b, 'Catalog'));
+      assert.equal(await shownNotice(b), null);
       assert.deepEqual(await b.execute(() => [...document.querySelectorAll('#catalogList .catalog-name')]
         .map((el) => el.textContent)), ['Fridge', 'Stove']);
 
       // A removal the service refuses is told, and the item stays.
       sqlite(app.sandbox, "CREATE TRIGGER keep_items BEFORE DELETE ON catalog BEGIN SELECT RAISE(ABORT, 'items are kept'); END;");
-      await press(await b.$('//div[@class="catalog-row"][span[text()="Fridge"]]//button'));
-      assert.equal(await answerBox(b), 'Remove this item from your catalog?');
+      await reloadingCatalog(async () => {
+        await press(await b.$('//div[@class="catalog-row"][span[text()="Fridge"]]//button'));
+        assert.equal(await answerBox(b), 'Remove this item from your catalog?');
+      });
       await notice(b, 'Remove failed: items are kept');
       assert.deepEqual((await call(b, 'list_catalog')).map((it) => it.name), ['Fridge', 'Stove']);
       assert.ok(await b.$('//div[@class="catalog-row"][span[text()="Fridge"]]').isExisting());
@@ -258,7 +267,7 @@ test('while the invoices cannot be loaded, the dashboard and sharing say so', as
 
     await click(b, 'Reports');
     await waitFor(async () => (await b.$('#mainArea .dashboard .load-notice').isExisting()),
-      { timeout: 5000, what: 'the dashboard' });
+      { what: 'the dashboard' });
     assert.equal(await b.$('#mainArea .dashboard .load-notice').getText(),
       'The figures cannot be worked out because the invoices could not be loaded.');
     assert.equal(await b.$('#mainArea .stat-grid').isExisting(), false);
@@ -266,7 +275,7 @@ test('while the invoices cannot be loaded, the dashboard and sharing say so', as
     // Mended: the next "Reports" loads the list and works the figures out.
     sqlite(app.sandbox, "UPDATE invoices SET customer_name = 'Bob' WHERE id = 2;");
     await click(b, 'Reports');
-    await waitFor(() => b.$('#mainArea .stat-grid').isExisting(), { timeout: 5000, what: 'the figures' });
+    await waitFor(() => b.$('#mainArea .stat-grid').isExisting(), { what: 'the figures' });
     assert.equal(await shownNotice(b), null);
     assert.deepEqual(await b.execute(() => [...document.querySelectorAll('.stat-card__value')].map((el) => el.textContent)),
       ['$0.00', '$40.00', '$0.00', '2']);
@@ -284,12 +293,12 @@ test('"+ New" proposes no number from a profile that did not load, and asks for 
       const b = app.browser;
       await waitForNotice(b, `Business profile could not be loaded: ${(await invoke(b, 'get_business')).error}`);
       await click(b, '+ New');
-      await waitFor(() => b.$('#fNum').isExisting(), { timeout: 5000, what: 'the editor' });
+      await waitFor(() => b.$('#fNum').isExisting(), { what: 'the editor' });
       assert.equal(await value(b, '#fNum'), '');
       sqlite(app.sandbox, 'UPDATE business SET logo = NULL WHERE id = 1;');
       await click(b, '+ New');
       await waitFor(async () => (await value(b, '#fNum')) === 'AC-0002',
-        { timeout: 5000, what: 'the number after the stored prefix' });
+        { what: 'the number after the stored prefix' });
       assert.equal(await shownNotice(b), null);
     },
   });
@@ -301,7 +310,7 @@ test('"+ New" still opens after a number too long for the engine\'s whole number
     await call(b, 'save_invoice', { invoice: seed({ invoice_number: `INV-${'9'.repeat(400000)}` }) });
     await inPage(b, () => init());
     await click(b, '+ New');
-    await waitFor(() => b.$('#fNum').isExisting(), { timeout: 5000, what: 'the editor' });
+    await waitFor(() => b.$('#fNum').isExisting(), { what: 'the editor' });
     assert.equal(await value(b, '#fNum'), '');
   });
 });
