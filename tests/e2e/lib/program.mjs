@@ -14,6 +14,7 @@
 //       removed unless options.sandbox was passed in. options.whileRunning,
 //       async (display) => {}, drives the program meanwhile (a dialog that
 //       it waits on).
+//   EXIT_TIMEOUT  how long a program that was told to end is given to do so.
 //
 // options (all optional):
 //   tz          TZ for the program, e.g. 'Pacific/Auckland'
@@ -35,14 +36,15 @@
 //   origin      the start page's origin, e.g. 'scheme://localhost'
 //   pid()       the program's process id (null before it started)
 //   exitStatus()  null while the program runs, else { code, stderr }
-//   waitForExit({ timeout })  resolves { code, stderr } once the program ended
+//   waitForExit({ timeout = EXIT_TIMEOUT })  resolves { code, stderr } once the
+//               program ended
 //   stderr()    what the program wrote to standard error so far
 //   screenshot(name)  the whole X screen (dialogs included) as
 //               build/e2e-shots/<name>.png; resolves the file's path
 //               (the folder exists once a program has started, also for
 //               browser.saveScreenshot)
 //   close({ expectExit })  ends the WebDriver session (the host then closes its
-//               window), waits for the program to end (killing it after 15 s),
+//               window), waits EXIT_TIMEOUT for the program to end (then kills it),
 //               stops WebKitWebDriver and the X server, removes the sandbox and
 //               resolves { code, stderr }. Throws when expectExit is a number
 //               and the exit code differs. Safe to call twice.
@@ -58,6 +60,10 @@ import { applyEnv, envScript, makeSandbox, shellQuote } from './sandbox.mjs';
 import { screenshot } from './shots.mjs';
 
 const KEEP = process.env.BW_E2E_KEEP === '1';
+
+// The web engine's processes wind down before the program ends, slower than a
+// wait's default on a loaded machine.
+export const EXIT_TIMEOUT = 15000;
 
 function programCommand(options) {
   const prefix = [...(options.prefix ?? [])];
@@ -208,7 +214,8 @@ export async function startProgram(options = {}) {
     exitStatus,
     stderr: () => readText(out('program.stderr')),
     screenshot: (name) => screenshot(display.display, name),
-    waitForExit: ({ timeout } = {}) => waitFor(exitStatus, { timeout, what: 'the program to end' }),
+    waitForExit: ({ timeout = EXIT_TIMEOUT } = {}) =>
+      waitFor(exitStatus, { timeout, what: 'the program to end' }),
   };
   let closing;
   app.close = ({ expectExit = 0 } = {}) => {
@@ -217,9 +224,7 @@ export async function startProgram(options = {}) {
         await withTimeout(browser.deleteSession(), 15000, 'ending the WebDriver session')
           .catch(() => {});
       }
-      // The web engine's processes wind down before the program ends, slower than
-      // a wait's default on a loaded machine.
-      const status = await app.waitForExit({ timeout: 15000 }).catch(() => null);
+      const status = await app.waitForExit().catch(() => null);
       await teardown();
       const result = status ?? { code: null, stderr: await app.stderr() };
       if (!keep) await box.remove();
