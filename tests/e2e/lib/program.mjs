@@ -54,7 +54,7 @@ import { remote } from 'webdriverio';
 import { startDisplay } from './display.mjs';
 import { PROGRAM, SHOTS_DIR } from './paths.mjs';
 import {
-  freePort, killPid, pidAlive, run, spawnTracked, stopChild, waitFor, withTimeout,
+  WAIT_TIMEOUT, freePort, killPid, pidAlive, run, spawnTracked, stopChild, waitFor, withTimeout,
 } from './proc.mjs';
 import { applyEnv, envScript, makeSandbox, shellQuote } from './sandbox.mjs';
 import { screenshot } from './shots.mjs';
@@ -176,6 +176,8 @@ export async function startProgram(options = {}) {
       port: started.port,
       path: '/',
       logLevel: 'error',
+      // Element waits as long as the suite's other waits.
+      waitforTimeout: WAIT_TIMEOUT,
       connectionRetryTimeout: 30000,
       connectionRetryCount: 0,
       capabilities: {
