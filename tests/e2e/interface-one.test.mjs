@@ -154,7 +154,8 @@ test('payment terms and the new invoice date under an eastern zone', async (t) =
 test('search, tabs, counters and the overdue mark', async (t) => {
   await withProgram(t, {}, async (app) => {
     const b = app.browser;
-    const today = new Date().toISOString().slice(0, 10);
+    // The page's own date, which its list marks the overdue entries by.
+    const today = await inPage(b, () => todayUTC());
     await seedInvoices(b, [
       { invoice_number: 'INV-0007', customer_name: 'ACME Ltd', status: 'sent', total: 120, due_date: addDaysUTC(today, 10) },
       { invoice_number: 'INV-0012', customer_name: 'Bluebell Florist', status: 'paid', total: 99.5, due_date: addDaysUTC(today, -365), paid_date: today },

@@ -568,7 +568,8 @@ test('printable invoice content', async (t) => {
     const b = app.browser;
     await recordNotices(b);
     await openNew(b);
-    const today = new Date().toISOString().slice(0, 10);
+    // The date the page gave the new invoice.
+    const today = await b.$('#fDate').getValue();
     const number = await b.$('#fNum').getValue();
 
     // An untouched new invoice.
