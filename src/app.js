@@ -334,7 +334,9 @@ function whatsappLink(digits, inv, biz) {
 
 function byId(id) { return document.getElementById(id); }
 
-function val(id) { const el = byId(id); return el ? el.value : ''; }
+// Field `id` of the shown page, or of `form`, an editor form that may be off screen by now.
+function field(id, form) { return form ? form.querySelector('#' + id) : byId(id); }
+function val(id, form) { const el = field(id, form); return el ? el.value : ''; }
 
 function optionsHTML(pairs, selected) {
   return pairs.map(([value, label]) =>
@@ -392,22 +394,21 @@ function isCut(el, filled) {
   const kept = filled.text.replace(/[\r\n]/g, '');
   return filled.shown.length < (el.type === 'text' ? kept : kept.replace(END_BLANKS, '')).length;
 }
-// The text to send for field `id`.
-function formText(id) {
-  const el = byId(id);
+// The text to send from field `el`.
+function formText(el) {
   if (!el) return '';
   const filled = filledFields.get(el);
   return filled && !isEdited(el, filled) ? filled.text : el.value;
 }
-// The texts that a save sends from `fields` ([id, key] pairs), by key, and `stored()`, which
-// makes them the fields' stored texts once the save has succeeded. A field edited meanwhile
-// keeps counting as edited.
-function textsToSend(fields) {
+// The texts that a save sends from `fields` ([id, key] pairs) of `form` (or the page), by key,
+// and `stored()`, which makes them the fields' stored texts once the save has succeeded. A
+// field edited meanwhile keeps counting as edited.
+function textsToSend(fields, form) {
   const texts = {};
   const sent = [];
   for (const [id, key] of fields) {
-    texts[key] = formText(id);
-    const el = byId(id);
+    const el = field(id, form);
+    texts[key] = formText(el);
     if (el) sent.push({ el, memory: filledFields.get(el), text: texts[key], shown: el.value, edits: editsOf(el) });
   }
   const stored = () => {
@@ -417,10 +418,10 @@ function textsToSend(fields) {
   };
   return { texts, stored };
 }
-// The first of the fields that was cut and has been edited, or null.
-function cutEdit(ids) {
+// The first of the fields `ids` of `form` (or the page) that was cut and has been edited, or null.
+function cutEdit(ids, form) {
   for (const id of ids) {
-    const el = byId(id);
+    const el = field(id, form);
     const filled = el && filledFields.get(el);
     if (filled && isEdited(el, filled) && isCut(el, filled)) return { el, length: filled.text.length };
   }
@@ -507,9 +508,11 @@ let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent:
 // been measured), and the rows [first, last) now drawn.
 const listWindow = { shown: [], today: '', rowHeight: 0, drawn: { first: 0, last: 0 } };
 
-// Saves run one after another (see saveInvoice), and the row that each form's saves have
-// stored: form element -> invoice id.
+// Saves run one after another (see saveInvoice). A save or a share may outlive its form's
+// time on screen, so each editor form element keeps its own lines (the window._items it was
+// drawn with) and its row: the invoice it was drawn for, or the one its first save stored.
 let saveChain = Promise.resolve();
+const formLines = new WeakMap();
 const formRows = new WeakMap();
 // Duplicates and "Generate next" not yet over, as 'action id' (see runOnce).
 const runningActions = new Set();
@@ -779,9 +782,12 @@ function autofillCustomer(name) {
   if (c) fillCustomer(c, [['fCustPhone', 'phone'], ['fCustEmail', 'email'], ['fCustAddr', 'address']], true);
 }
 
-// Customers that did not load are asked for again; while they fail, the picker says so.
+// Customers that did not load are asked for again; while they fail, the picker says so. It
+// fills the form it was opened for: when another is shown by the time they have loaded, nothing.
 async function openCustomerPicker() {
+  const form = byId('invoiceForm');
   if (loadFailures.has(LOAD_CUSTOMERS)) await loadCustomers();
+  if (!form || !form.isConnected) return;
   if (!customerCache.length) {
     alert(loadFailures.get(LOAD_CUSTOMERS) || 'No saved customers yet. They are auto-saved when you create invoices.');
     return;
@@ -1008,6 +1014,9 @@ function renderForm(inv) {
   // piece makes it take in all of the text again.
   byId('fNotes').value = inv.notes == null ? '' : String(inv.notes);
   window._items = readItems(inv.items);
+  const form = byId('invoiceForm');
+  formLines.set(form, window._items);
+  if (stored) formRows.set(form, currentId);
   renderRows();
   calcTotals();
   for (const [id, key] of FORM_TEXTS) {
@@ -1101,15 +1110,15 @@ function updateRow(index, key, text) {
   calcTotals();
 }
 
-// The totals of the open form: its lines with its discount and tax fields.
-function formTotals() {
-  const taxText = val('fTax'), discText = val('fDiscVal');
-  return invoiceTotals(window._items || [], taxText === '' ? 0 : readNum(taxText),
-    { type: val('fDiscType') || 'percent', value: discText === '' ? 0 : readNum(discText) });
+// The totals of editor form `form`: its lines with its discount and tax fields.
+function formTotals(form) {
+  const taxText = val('fTax', form), discText = val('fDiscVal', form);
+  return invoiceTotals(formLines.get(form) || [], taxText === '' ? 0 : readNum(taxText),
+    { type: val('fDiscType', form) || 'percent', value: discText === '' ? 0 : readNum(discText) });
 }
 
 function calcTotals() {
-  const t = formTotals();
+  const t = formTotals(byId('invoiceForm'));
   const s = sym(formCurrency());
   byId('tSub').textContent = s + toFixed2(t.subtotal);
   byId('tTotal').textContent = s + toFixed2(t.total);
@@ -1117,13 +1126,13 @@ function calcTotals() {
 
 // ---- saving, deleting, duplicating, recurrence ----
 
-// The form as an InvoiceInput, and `stored` to call once the service has stored it.
-function formInvoiceInput() {
-  const t = formTotals();
-  const recurring = byId('fRecurring');
-  const { texts, stored } = textsToSend(FORM_TEXTS);
+// Editor form `form` as an InvoiceInput, and `stored` to call once the service has stored it.
+function formInvoiceInput(form) {
+  const t = formTotals(form);
+  const recurring = field('fRecurring', form);
+  const { texts, stored } = textsToSend(FORM_TEXTS, form);
   const input = {
-    id: currentId || 0,
+    id: formRows.get(form) || 0,
     invoice_number: texts.invoice_number,
     customer_name: texts.customer_name,
     customer_email: texts.customer_email,
@@ -1131,7 +1140,7 @@ function formInvoiceInput() {
     customer_address: texts.customer_address,
     invoice_date: texts.invoice_date,
     due_date: texts.due_date,
-    items: JSON.stringify(window._items || []),
+    items: JSON.stringify(formLines.get(form) || []),
     subtotal: round2(t.subtotal),
     tax: t.taxRate,
     total: round2(t.total),
@@ -1139,40 +1148,41 @@ function formInvoiceInput() {
     warranty_serial: texts.warranty_serial,
     warranty_start: texts.warranty_start,
     warranty_end: texts.warranty_end,
-    status: val('fStatus'),
-    currency: val('fCurrency'),
+    status: val('fStatus', form),
+    currency: val('fCurrency', form),
     paid_date: texts.paid_date,
-    payment_terms: val('fTerms'),
+    payment_terms: val('fTerms', form),
     discount_type: t.discountType,
     discount_value: t.discountValue,
     payment_link: texts.payment_link,
     recurring: recurring && recurring.checked ? 1 : 0,
-    recurring_frequency: val('fRecurringFreq'),
+    recurring_frequency: val('fRecurringFreq', form),
   };
   return { input, stored };
 }
 
-// A second press on a new invoice's form waits for the first save and then updates the
-// row that the first created instead of inserting another, also once another form is shown.
-function saveInvoice() {
-  const cut = cutFormEdit();
+// Saves editor form `form`, the shown one by default. A second press on a new invoice's form
+// waits for the first save and then updates the row that the first created instead of
+// inserting another, also once another form is shown.
+function saveInvoice(form = byId('invoiceForm')) {
+  if (!form) return saveChain;
+  const cut = cutFormEdit(form);
   if (cut) {
     refuseCutEdit(cut);
     return saveChain;
   }
-  const form = byId('invoiceForm');
-  const { input, stored } = formInvoiceInput();
+  const { input, stored } = formInvoiceInput(form);
   saveChain = saveChain.then(() => sendInvoice(form, input, stored));
   return saveChain;
 }
 
-function cutFormEdit() {
-  const cut = cutEdit(FORM_TEXTS.map(([id]) => id));
+function cutFormEdit(form) {
+  const cut = cutEdit(FORM_TEXTS.map(([id]) => id), form);
   if (cut) return cut;
-  const items = window._items || [];
+  const items = formLines.get(form) || [];
   const i = items.findIndex((item) => cutItems.has(item));
   if (i < 0) return null;
-  const row = byId('itemsBody').rows[i];
+  const row = field('itemsBody', form).rows[i];
   return { el: row && row.cells[0].firstChild, length: cutItems.get(items[i]) };
 }
 
@@ -1316,40 +1326,44 @@ async function listedForShare(id) {
 
 function buildInvoiceMessage(inv) { return invoiceMessage(inv, bizData); }
 
-// Only a link that opened marks the draft as sent.
-async function openShareLink(url) {
+// Only a link that opened marks the draft as sent: the draft of `form`, the form the share was
+// pressed on, also when another one is shown by the time the link has opened.
+async function openShareLink(form, url) {
   const opened = await attempt(() => DB.openUrl(url),
     (err) => showToast('Could not open the link: ' + errorText(err)));
-  if (opened !== FAILED) markAsSent();
+  if (opened !== FAILED) markAsSent(form);
 }
 
 async function emailToCustomer(id) {
+  const form = byId('invoiceForm');
   const inv = await listedForShare(id);
-  if (!inv) return;
-  const address = val('fCustEmail');
+  if (!inv || !form) return;
+  const address = val('fCustEmail', form);
   if (!address) {
     alert('Add a customer email first.');
     return;
   }
-  openShareLink(mailtoLink(address, inv, bizData));
+  openShareLink(form, mailtoLink(address, inv, bizData));
 }
 
 async function whatsappToCustomer(id) {
+  const form = byId('invoiceForm');
   const inv = await listedForShare(id);
-  if (!inv) return;
-  const digits = val('fCustPhone').replace(/[^0-9]/g, '');
+  if (!inv || !form) return;
+  const digits = val('fCustPhone', form).replace(/[^0-9]/g, '');
   if (!digits) {
     alert('Add a customer phone number (with country code, e.g. 12145551234).');
     return;
   }
-  openShareLink(whatsappLink(digits, inv, bizData));
+  openShareLink(form, whatsappLink(digits, inv, bizData));
 }
 
-function markAsSent() {
-  const status = byId('fStatus');
+// Marks editor form `form` (the shown one by default) as sent when it is a draft, and saves it.
+function markAsSent(form = byId('invoiceForm')) {
+  const status = form && field('fStatus', form);
   if (!status || status.value !== 'draft') return;
   status.value = 'sent';
-  saveInvoice();
+  saveInvoice(form);
 }
 
 // ---- printable invoice ----
@@ -1502,7 +1516,7 @@ function wireHandlers() {
     click: {
       pickCustomer: openCustomerPicker, addRow, removeRow: (el) => removeRow(rowIndex(el)),
       warranty: toggleWarranty, nextRecurring: () => generateNextRecurring(currentId),
-      save: saveInvoice, print: printInvoice,
+      save: () => saveInvoice(), print: printInvoice,
       email: () => emailToCustomer(currentId), whatsapp: () => whatsappToCustomer(currentId),
       duplicate: () => duplicateInvoice(currentId), delete: () => deleteInvoice(currentId),
     },

@@ -3,8 +3,9 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 import {
-  answerBox, answeredCalls, button, call, click, inPage, invoke, listEntry, makeSandbox, notice, openEntry,
-  press, recordCalls, recordNotices, seed, setField, shownNotice, sqlite, waitFor, withProgram,
+  answerBox, answeredCalls, button, call, click, inPage, invoke, listEntry, makeSandbox, notice, noticesSoFar,
+  openEntry, press, recordCalls, recordNotices, seed, seedInvoices, setField, shownNotice, sqlite, waitFor,
+  waitForOpened, withProgram,
 } from './lib/index.mjs';
 
 const BAD_TEXT = "CAST(X'41FF42' AS TEXT)";
@@ -33,26 +34,28 @@ async function restartedOn(t, { seedFn, sql, checkFn }) {
   }
 }
 
-// Holds back the answer of the next DB[name] call until releaseAnswer(); the call itself
-// reaches the service at once, and later calls pass. window.__hold.calls counts every call.
-function holdNextAnswer(b, name) {
-  return b.execute((n) => {
-    const real = DB[n];
-    const hold = { calls: 0, release: null };
+// Holds back the answers of the next `count` DB[name] calls until releaseAnswer() for each;
+// the calls themselves reach the service at once, and later calls pass. window.__hold.calls
+// counts every call. Each hold wraps the page's own method, never an earlier hold.
+function holdAnswers(b, name, count = 1) {
+  return b.execute((n, held) => {
+    const real = ((window.__unheld ??= {})[n] ??= DB[n]);
+    const hold = { calls: 0, releases: [] };
     window.__hold = hold;
     DB[n] = (...args) => {
       const answer = real(...args);
-      if (hold.calls++ > 0) return answer;
-      return new Promise((resolve) => { hold.release = resolve; }).then(() => answer);
+      if (hold.calls++ >= held) return answer;
+      return new Promise((resolve) => { hold.releases.push(resolve); }).then(() => answer);
     };
-  }, name);
+  }, name, count);
 }
 
-const releaseAnswer = (b) => waitFor(() => b.execute(() => {
-  if (!window.__hold.release) return false;
-  window.__hold.release();
+// Lets the held answer of the `i`-th held call through, once that call has been made.
+const releaseAnswer = (b, i = 0) => waitFor(() => b.execute((k) => {
+  if (!window.__hold.releases[k]) return false;
+  window.__hold.releases[k]();
   return true;
-}), { what: 'the held call' });
+}, i), { what: `held call ${i}` });
 
 test('an edited field stores what was typed, after a save too and when the edit ends where it began', async (t) => {
   await withProgram(t, {}, async (app) => {
@@ -108,7 +111,7 @@ test('an edit made while a save waits for its answer is sent by the next save', 
       customer_email: ' ann@x.example ' }) });
     await inPage(b, () => init());
     await openEntry(b, 'INV-0001');
-    await holdNextAnswer(b, 'saveInvoice');
+    await holdAnswers(b, 'saveInvoice');
     await click(b, 'Save Invoice');
     // Typed over while the first save waits, ending at what the field showed.
     await setField(b, '#fCustEmail', 'ann@x.example');
@@ -135,7 +138,7 @@ test('two saves of a new invoice store one row, whatever is on screen when they 
       await click(b, '+ New');
       const number = await value(b, '#fNum');
       await setField(b, '#fCustName', 'New Customer');
-      await holdNextAnswer(b, 'saveInvoice');
+      await holdAnswers(b, 'saveInvoice');
       await click(b, 'Save Invoice');
       await setField(b, '#fNotes', 'second press');
       await click(b, 'Save Invoice');
@@ -166,7 +169,7 @@ test('a second press of Duplicate or "Generate next" while the first waits makes
     let rows = 1;
     for (const [label, confirmFirst, done] of presses) {
       await openEntry(b, 'INV-0001');
-      await holdNextAnswer(b, 'duplicateInvoice');
+      await holdAnswers(b, 'duplicateInvoice');
       const pressed = await button(b, label);
       await press(pressed);
       await confirmFirst();
@@ -312,5 +315,65 @@ test('"+ New" still opens after a number too long for the engine\'s whole number
     await click(b, '+ New');
     await waitFor(() => b.$('#fNum').isExisting(), { what: 'the editor' });
     assert.equal(await value(b, '#fNum'), '');
+  });
+});
+
+test('a share marks the invoice it was pressed for once its link opened, whatever is shown by then', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await recordNotices(b);
+    const customer = { customer_name: 'Ann', customer_email: 'ann@x.example', customer_phone: '+1 214 555 1234' };
+    const ids = await seedInvoices(b, [{ invoice_number: 'INV-0001', ...customer }, { invoice_number: 'INV-0002', ...customer }]);
+    const cases = [
+      ['Email', 'INV-0001', ids[0], '+ New', async () => {
+        assert.deepEqual([await value(b, '#fNum'), await value(b, '#fStatus')], ['INV-0003', 'draft']);
+      }],
+      ['WhatsApp', 'INV-0002', ids[1], 'Reports', async () => {
+        assert.ok(await b.$('#mainArea .stat-grid').isExisting());
+      }],
+    ];
+    for (const [via, number, id, leaveBy, stillShown] of cases) {
+      await openEntry(b, number);
+      await holdAnswers(b, 'openUrl');
+      await click(b, via);
+      await click(b, leaveBy);
+      await releaseAnswer(b);
+      await notice(b, 'Invoice saved');
+      await inPage(b, () => saveChain);
+      assert.equal((await call(b, 'get_invoice', { id })).status, 'sent', via);
+      assert.equal((await call(b, 'list_invoices')).length, 2, via);
+      await stillShown();
+    }
+    assert.equal((await waitForOpened(app.sandbox, 2)).length, 2);
+  });
+});
+
+test('the customer picker fills the form it was opened for, or none', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await seedInvoices(b, [{ invoice_number: 'INV-0001', customer_name: 'Ann', customer_email: 'ann@x.example' }]);
+    await openEntry(b, 'INV-0001');
+    // The customers fail to load once, so the picker asks for them again.
+    await inPage(b, async () => {
+      const real = DB.listCustomers;
+      DB.listCustomers = () => Promise.reject('offline');
+      try { await loadCustomers(); } finally { DB.listCustomers = real; }
+      window.__prompts = [];
+      window.prompt = (text) => { window.__prompts.push(text); return '1'; };
+    });
+    await holdAnswers(b, 'listCustomers');
+    await click(b, 'Pick from saved');
+    await click(b, '+ New');
+    await releaseAnswer(b);
+    // The picker goes on as the customers are taken in, which clears their notice.
+    await waitFor(async () => (await shownNotice(b)) === null, { what: 'the customers to load' });
+    assert.deepEqual(await b.execute(() => window.__prompts), []);
+    assert.equal(await value(b, '#fCustName'), '');
+
+    await click(b, 'Pick from saved');
+    await waitFor(async () => (await value(b, '#fCustName')) === 'Ann', { what: 'the picked customer' });
+    assert.deepEqual(await b.execute(() => window.__prompts),
+      ['Select a customer by number:\n\n1. Ann — ann@x.example']);
+    assert.equal(await value(b, '#fCustEmail'), 'ann@x.example');
   });
 });
