@@ -500,8 +500,10 @@ let customerCache = [];
 let catalogCache = [];
 let productCache = [];
 
-// The list: loads counted so that only the latest one draws, and the index of the last.
+// The list: loads counted so that only the latest one draws, the latest load itself, and the
+// index of the last.
 let listLoads = 0;
+let latestListLoad = Promise.resolve();
 let listIndex = { text: '', starts: new Int32Array(1), counts: { draft: 0, sent: 0, paid: 0 }, overdue: 0, today: '' };
 // The list's drawn window: the invoices that the tab and the search let through (in list
 // order), the page's today when they were drawn, one row's height in px (0 until a row has
@@ -534,13 +536,19 @@ function closeSidebarMobile() {
 
 // ---- invoice list ----
 
-async function loadList() {
-  const load = ++listLoads;
+function loadList() {
+  latestListLoad = fetchList(++listLoads);
+  return latestListLoad;
+}
+
+// A load that a later one overtook ends with that one: whoever awaits it then reads the
+// newest list and its outcome, not an older failure.
+async function fetchList(load) {
   let failure;
   let list = await attempt(() => DB.listInvoices(), (err) => { failure = err; });
   list = list === FAILED ? [] : list || [];
   const index = await indexInvoices(list);
-  if (load !== listLoads) return;  // a later reload holds the newer list
+  if (load !== listLoads) return latestListLoad;
   noteLoad(LOAD_INVOICES, failure);
   invoices = list;
   listIndex = index;

@@ -377,3 +377,34 @@ test('the customer picker fills the form it was opened for, or none', async (t) 
     assert.equal(await value(b, '#fCustEmail'), 'ann@x.example');
   });
 });
+
+test('a list load that a newer one overtook ends with the newer one\'s outcome', async (t) => {
+  await withProgram(t, {}, async (app) => {
+    const b = app.browser;
+    await recordNotices(b);
+    await seedInvoices(b, [{ invoice_number: 'INV-0001', customer_name: 'Ann', customer_email: 'ann@x.example' }]);
+    await openEntry(b, 'INV-0001');
+    await inPage(b, async () => {
+      const real = DB.listInvoices;
+      DB.listInvoices = () => Promise.reject('offline');
+      try { await loadList(); } finally { DB.listInvoices = real; }
+    });
+    await waitFor(async () => (await shownNotice(b)) === 'Invoices could not be loaded: offline',
+      { what: 'the load notice' });
+    // The share asks for the list again, then the dashboard does; the share's load is answered first.
+    await holdAnswers(b, 'listInvoices', 2);
+    await click(b, 'Email');
+    await click(b, 'Reports');
+    await waitFor(() => b.execute(() => window.__hold.releases.length === 2), { what: 'both loads' });
+    await releaseAnswer(b, 0);
+    await releaseAnswer(b, 1);
+    await waitFor(() => b.$('#mainArea .stat-grid').isExisting(), { what: 'the figures' });
+    const told = await waitFor(async () => {
+      const shown = await noticesSoFar(b);
+      return shown.includes('Invoice saved') && shown;
+    }, { what: 'the share\'s save' });
+    assert.deepEqual(told, ['Invoice saved']);
+    assert.match((await waitForOpened(app.sandbox, 1))[0], /^mailto:ann%40x\.example\?subject=Invoice%20INV-0001%20/);
+    assert.equal((await call(b, 'get_invoice', { id: 1 })).status, 'sent');
+  });
+});
