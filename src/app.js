@@ -1118,15 +1118,16 @@ function updateRow(index, key, text) {
   calcTotals();
 }
 
-// The totals of editor form `form`: its lines with its discount and tax fields.
-function formTotals(form) {
+// The totals of editor form `form`, the shown one by default: its lines with its discount and
+// tax fields.
+function formTotals(form = byId('invoiceForm')) {
   const taxText = val('fTax', form), discText = val('fDiscVal', form);
   return invoiceTotals(formLines.get(form) || [], taxText === '' ? 0 : readNum(taxText),
     { type: val('fDiscType', form) || 'percent', value: discText === '' ? 0 : readNum(discText) });
 }
 
 function calcTotals() {
-  const t = formTotals(byId('invoiceForm'));
+  const t = formTotals();
   const s = sym(formCurrency());
   byId('tSub').textContent = s + toFixed2(t.subtotal);
   byId('tTotal').textContent = s + toFixed2(t.total);
