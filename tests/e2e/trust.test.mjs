@@ -175,13 +175,18 @@ test('stored texts that a field cannot show whole come back unchanged, and an ed
 
     // The business dialog keeps a name it cannot show whole when only the phone changes.
     await click(b, 'Business');
-    await setField(b, '#bizPhone', '777');
-    await click(b, 'Save', inBiz);
-    await notice(b, (t) => t === 'Business info saved');
-    const biz = await call(b, 'get_business');
-    assert.deepEqual([biz.name === long, biz.phone], [true, '777']);
+    await savePhoneKeepsName(b, '777', long);
   });
 });
+
+// In the open business dialog: a new phone is saved, and the name stays `name`.
+async function savePhoneKeepsName(b, phone, name) {
+  await setField(b, '#bizPhone', phone);
+  await click(b, 'Save', inBiz);
+  await notice(b, (t) => t === 'Business info saved');
+  const biz = await call(b, 'get_business');
+  assert.deepEqual([biz.name === name, biz.phone], [true, phone]);
+}
 
 // Presses Backspace at the end of the field `selector`, as the user would, and waits until
 // the field has taken the key.
@@ -255,10 +260,6 @@ test('after a refused edit the business dialog puts the field back, so the rest 
       ['bizName', shown]);
     await click(b, 'Cancel', inBiz);
     await click(b, 'Business');
-    await setField(b, '#bizPhone', '555');
-    await click(b, 'Save', inBiz);
-    await notice(b, (t) => t === 'Business info saved');
-    const biz = await call(b, 'get_business');
-    assert.deepEqual([biz.name === long, biz.phone], [true, '555']);
+    await savePhoneKeepsName(b, '555', long);
   });
 });

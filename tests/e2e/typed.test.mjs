@@ -50,6 +50,15 @@ function holdAnswers(b, name, count = 1) {
   }, name, count);
 }
 
+// Runs the page's load `load` (the name of its function) with DB[method] refusing, "offline".
+function failLoadOnce(b, method, load) {
+  return inPage(b, async (m, l) => {
+    const real = DB[m];
+    DB[m] = () => Promise.reject('offline');
+    try { await window[l](); } finally { DB[m] = real; }
+  }, method, load);
+}
+
 // Lets the held answer of the `i`-th held call through, once that call has been made.
 const releaseAnswer = (b, i = 0) => waitFor(() => b.execute((k) => {
   if (!window.__hold.releases[k]) return false;
@@ -354,10 +363,8 @@ test('the customer picker fills the form it was opened for, or none', async (t) 
     await seedInvoices(b, [{ invoice_number: 'INV-0001', customer_name: 'Ann', customer_email: 'ann@x.example' }]);
     await openEntry(b, 'INV-0001');
     // The customers fail to load once, so the picker asks for them again.
-    await inPage(b, async () => {
-      const real = DB.listCustomers;
-      DB.listCustomers = () => Promise.reject('offline');
-      try { await loadCustomers(); } finally { DB.listCustomers = real; }
+    await failLoadOnce(b, 'listCustomers', 'loadCustomers');
+    await inPage(b, () => {
       window.__prompts = [];
       window.prompt = (text) => { window.__prompts.push(text); return '1'; };
     });
@@ -384,11 +391,7 @@ test('a list load that a newer one overtook ends with the newer one\'s outcome',
     await recordNotices(b);
     await seedInvoices(b, [{ invoice_number: 'INV-0001', customer_name: 'Ann', customer_email: 'ann@x.example' }]);
     await openEntry(b, 'INV-0001');
-    await inPage(b, async () => {
-      const real = DB.listInvoices;
-      DB.listInvoices = () => Promise.reject('offline');
-      try { await loadList(); } finally { DB.listInvoices = real; }
-    });
+    await failLoadOnce(b, 'listInvoices', 'loadList');
     await waitFor(async () => (await shownNotice(b)) === 'Invoices could not be loaded: offline',
       { what: 'the load notice' });
     // The share asks for the list again, then the dashboard does; the share's load is answered first.
