@@ -8,7 +8,7 @@ import {
   PROGRAM, SHOTS_DIR, answerBox, answeredCalls, applyEnv, bridgeSettled, call, cancelDialog, click,
   findWindows, inPage, lineField, mainWindow, notice, noticesSoFar, openEntry, openedUrls, pause, pressKeys,
   recordCalls, recordNotices, recordedCalls, saveAs, screenshot, seedInvoices, setField, typeLine, waitFor,
-  waitForOpened, withProgram, xdotool,
+  waitForOpened, whileRefusing, withProgram, xdotool,
 } from './lib/index.mjs';
 import { startDisplay } from './lib/display.mjs';
 import { run, spawnTracked, stopChild } from './lib/proc.mjs';
@@ -103,11 +103,11 @@ test('business profile and logo', async (t) => {
     assert.equal(await b.execute(() => bizData.logo.length), expectedLogo.length);
 
     // A failing store is reported by an alert and changes nothing.
-    await b.execute(() => { window.__saveLogo = DB.saveLogo; DB.saveLogo = () => Promise.reject('disk I/O error'); });
-    const failing = chooseLogo(b, await pngOfSize(path.join(files, 'small.png'), 2000, '#22c55e'));
-    assert.equal(await answerBox(b), 'Upload failed');
-    await failing;
-    await b.execute(() => { DB.saveLogo = window.__saveLogo; });
+    await whileRefusing(b, 'saveLogo', 'disk I/O error', async () => {
+      const failing = chooseLogo(b, await pngOfSize(path.join(files, 'small.png'), 2000, '#22c55e'));
+      assert.equal(await answerBox(b), 'Upload failed');
+      await failing;
+    });
     assert.equal(await b.execute(() => bizData.logo === document.querySelector('#logoImg img').src), true);
 
     // Saving the profile: values as typed, an empty prefix sent as INV-, the logo untouched.
@@ -135,21 +135,21 @@ test('business profile and logo', async (t) => {
     assert.equal((await call(b, 'get_business')).name, 'Brindle & Co <Ltd>');
 
     // A failing save keeps the dialog open and the profile in use unchanged.
-    await b.execute(() => { window.__saveBusiness = DB.saveBusiness; DB.saveBusiness = () => Promise.reject('database is locked'); });
-    await click(b, 'Save', inBiz);
-    await notice(b, 'Save failed');
+    await whileRefusing(b, 'saveBusiness', 'database is locked', async () => {
+      await click(b, 'Save', inBiz);
+      await notice(b, 'Save failed');
+    });
     assert.equal(await b.execute(() => document.getElementById('bizModal').classList.contains('open')), true);
     assert.equal(await b.execute(() => bizData.name), 'Brindle & Co <Ltd>');
-    await b.execute(() => { DB.saveBusiness = window.__saveBusiness; });
     await setField(b, '#bizName', 'Brindle & Co <Ltd>');
 
     // A failed removal keeps the logo and says so.
-    await b.execute(() => { window.__removeLogo = DB.removeLogo; DB.removeLogo = () => Promise.reject('database is locked'); });
-    await click(b, 'Remove', inBiz);
-    assert.equal(await answerBox(b), 'Remove the logo?');
-    await notice(b, 'Remove failed');
+    await whileRefusing(b, 'removeLogo', 'database is locked', async () => {
+      await click(b, 'Remove', inBiz);
+      assert.equal(await answerBox(b), 'Remove the logo?');
+      await notice(b, 'Remove failed');
+    });
     assert.equal(await b.execute(() => !!document.querySelector('#logoImg img') && bizData.logo.length), expectedLogo.length);
-    await b.execute(() => { DB.removeLogo = window.__removeLogo; });
 
     // The printed page shows the logo with the name under it.
     await click(b, 'Cancel', inBiz);
@@ -272,13 +272,13 @@ test('catalogue dialog and prices taken from it', async (t) => {
       [['Cable', -5], ['Used Fridge', 150], ['Used Fridge', 0]]);
 
     // A failing store keeps what was typed.
-    await b.execute(() => { window.__saveItem = DB.saveCatalogItem; DB.saveCatalogItem = () => Promise.reject('database is locked'); });
-    await (await b.$('#catName')).setValue('Freezer');
-    await setField(b, '#catPrice', '99');
-    await click(b, 'Add', inCatalog);
-    await notice(b, 'Save failed');
+    await whileRefusing(b, 'saveCatalogItem', 'database is locked', async () => {
+      await (await b.$('#catName')).setValue('Freezer');
+      await setField(b, '#catPrice', '99');
+      await click(b, 'Add', inCatalog);
+      await notice(b, 'Save failed');
+    });
     assert.deepEqual(await fieldValues(b, ['catName', 'catPrice']), ['Freezer', '99']);
-    await b.execute(() => { DB.saveCatalogItem = window.__saveItem; });
     await setField(b, '#catName', '');
     await setField(b, '#catPrice', '');
 

@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 import {
-  answerBox, answeredCalls, button, call, click, inPage, invoke, listEntry, makeSandbox, notice, noticesSoFar,
-  openEntry, press, recordCalls, recordNotices, seed, seedInvoices, setField, shownNotice, sqlite, waitFor,
-  waitForOpened, withProgram,
+  answerBox, answeredCalls, button, call, click, holdAnswers, inPage, invoke, listEntry, makeSandbox, notice,
+  noticesSoFar, openEntry, press, recordCalls, recordNotices, releaseAnswer, seed, seedInvoices, setField,
+  shownNotice, sqlite, waitFor, waitForOpened, whileRefusing, withProgram,
 } from './lib/index.mjs';
 
 const BAD_TEXT = "CAST(X'41FF42' AS TEXT)";
@@ -33,38 +33,6 @@ async function restartedOn(t, { seedFn, sql, checkFn }) {
     await box.remove();
   }
 }
-
-// Holds back the answers of the next `count` DB[name] calls until releaseAnswer() for each;
-// the calls themselves reach the service at once, and later calls pass. window.__hold.calls
-// counts every call. Each hold wraps the page's own method, never an earlier hold.
-function holdAnswers(b, name, count = 1) {
-  return b.execute((n, held) => {
-    const real = ((window.__unheld ??= {})[n] ??= DB[n]);
-    const hold = { calls: 0, releases: [] };
-    window.__hold = hold;
-    DB[n] = (...args) => {
-      const answer = real(...args);
-      if (hold.calls++ >= held) return answer;
-      return new Promise((resolve) => { hold.releases.push(resolve); }).then(() => answer);
-    };
-  }, name, count);
-}
-
-// Runs the page's load `load` (the name of its function) with DB[method] refusing, "offline".
-function failLoadOnce(b, method, load) {
-  return inPage(b, async (m, l) => {
-    const real = DB[m];
-    DB[m] = () => Promise.reject('offline');
-    try { await window[l](); } finally { DB[m] = real; }
-  }, method, load);
-}
-
-// Lets the held answer of the `i`-th held call through, once that call has been made.
-const releaseAnswer = (b, i = 0) => waitFor(() => b.execute((k) => {
-  if (!window.__hold.releases[k]) return false;
-  window.__hold.releases[k]();
-  return true;
-}, i), { what: `held call ${i}` });
 
 test('an edited field stores what was typed, after a save too and when the edit ends where it began', async (t) => {
   await withProgram(t, {}, async (app) => {
@@ -363,7 +331,7 @@ test('the customer picker fills the form it was opened for, or none', async (t) 
     await seedInvoices(b, [{ invoice_number: 'INV-0001', customer_name: 'Ann', customer_email: 'ann@x.example' }]);
     await openEntry(b, 'INV-0001');
     // The customers fail to load once, so the picker asks for them again.
-    await failLoadOnce(b, 'listCustomers', 'loadCustomers');
+    await whileRefusing(b, 'listCustomers', 'offline', () => inPage(b, () => loadCustomers()));
     await inPage(b, () => {
       window.__prompts = [];
       window.prompt = (text) => { window.__prompts.push(text); return '1'; };
@@ -391,7 +359,7 @@ test('a list load that a newer one overtook ends with the newer one\'s outcome',
     await recordNotices(b);
     await seedInvoices(b, [{ invoice_number: 'INV-0001', customer_name: 'Ann', customer_email: 'ann@x.example' }]);
     await openEntry(b, 'INV-0001');
-    await failLoadOnce(b, 'listInvoices', 'loadList');
+    await whileRefusing(b, 'listInvoices', 'offline', () => inPage(b, () => loadList()));
     await waitFor(async () => (await shownNotice(b)) === 'Invoices could not be loaded: offline',
       { what: 'the load notice' });
     // The share asks for the list again, then the dashboard does; the share's load is answered first.

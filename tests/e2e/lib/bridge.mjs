@@ -28,6 +28,16 @@
 //       answered, ok }.
 //   answeredCalls(browser, method, count = 1)  waits until `count` calls of
 //       `method` were answered and resolves recordedCalls.
+//   holdAnswers(browser, method, count = 1)  holds back the answers of the next
+//       `count` calls of DB[method] until releaseAnswer for each: the calls
+//       themselves reach the host at once, and later calls pass. In the page,
+//       window.__hold.calls counts every call of the method from then on and
+//       window.__hold.releases has one entry per held call made so far.
+//   releaseAnswer(browser, i = 0)  once the `i`-th held call has been made, lets
+//       its answer through.
+//   whileRefusing(browser, method, error, act)  resolves act() run while every
+//       call of DB[method] is refused with `error` (a JSON value, as the host
+//       refuses with a text); the method is put back afterwards.
 //
 // The page functions run in the page: they see only their arguments (JSON
 // values), never this module's variables.
@@ -93,26 +103,65 @@ export async function bridgeSettled(browser) {
   await call(browser, 'plugin:app|version');
 }
 
-export async function recordCalls(browser, methods) {
-  await browser.execute((names) => {
-    window.__e2eRecorded = [];
-    window.__e2eRecording = names;
-    window.__e2eWrapped ??= [];
+// Puts one wrapper around each of the named DB methods, once per page, through which
+// recordCalls and holdAnswers both act: a second wrapper would count every call twice, or
+// hold an answer that a hold already holds.
+function tapCalls(browser, methods) {
+  return browser.execute((names) => {
+    window.__e2eTapped ??= [];
     for (const method of names) {
-      if (window.__e2eWrapped.includes(method)) continue;  // one wrapper, or every call would count twice
-      window.__e2eWrapped.push(method);
+      if (window.__e2eTapped.includes(method)) continue;
+      window.__e2eTapped.push(method);
       const original = DB[method];
       DB[method] = (...args) => {
-        if (!window.__e2eRecording.includes(method)) return original(...args);
-        const entry = { method, args, answered: false };
-        window.__e2eRecorded.push(entry);
         const answer = original(...args);
-        Promise.resolve(answer).then(() => { entry.answered = true; entry.ok = true; },
-          () => { entry.answered = true; entry.ok = false; });
-        return answer;
+        if (window.__e2eRecording?.includes(method)) {
+          const entry = { method, args, answered: false };
+          window.__e2eRecorded.push(entry);
+          Promise.resolve(answer).then(() => { entry.answered = true; entry.ok = true; },
+            () => { entry.answered = true; entry.ok = false; });
+        }
+        const hold = window.__hold;
+        if (hold?.method !== method || hold.calls++ >= hold.count) return answer;
+        return new Promise((resolve) => { hold.releases.push(resolve); }).then(() => answer);
       };
     }
   }, methods);
+}
+
+export async function recordCalls(browser, methods) {
+  await tapCalls(browser, methods);
+  await browser.execute((names) => {
+    window.__e2eRecorded = [];
+    window.__e2eRecording = names;
+  }, methods);
+}
+
+export async function holdAnswers(browser, method, count = 1) {
+  await tapCalls(browser, [method]);
+  await browser.execute((m, n) => {
+    window.__hold = { method: m, count: n, calls: 0, releases: [] };
+  }, method, count);
+}
+
+export async function whileRefusing(browser, method, error, act) {
+  await browser.execute((m, e) => {
+    (window.__e2eRefused ??= {})[m] = DB[m];
+    DB[m] = () => Promise.reject(e);
+  }, method, error);
+  try {
+    return await act();
+  } finally {
+    await browser.execute((m) => { DB[m] = window.__e2eRefused[m]; }, method);
+  }
+}
+
+export function releaseAnswer(browser, i = 0) {
+  return waitFor(() => browser.execute((k) => {
+    if (!window.__hold.releases[k]) return false;
+    window.__hold.releases[k]();
+    return true;
+  }, i), { what: `held call ${i}` });
 }
 
 export function recordedCalls(browser) {
